@@ -1,15 +1,19 @@
+#include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
-#include "omr/model/Records.h"
+#include "app/console.h"
+#include "app/program.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::fputs(omr::kVersion, stdout);
-      std::fputs("\r\n", stdout);
-      return 0;
-    }
+  // A reader that went away is a dropped answer (EPIPE), not a killed process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  try {
+    return omr::app::Programa(args);
+  } catch (const omr::app::FalloConsola& e) {
+    std::fprintf(stderr, "zelto-omr: %s\n", e.what());
+    return 74;
   }
-  return 1;
 }

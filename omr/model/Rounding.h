@@ -24,6 +24,9 @@ inline double RoundAway(double v) { return std::trunc(v + std::copysign(0.499999
 
 inline int32_t Round(double v) { return Sat32(RoundAway(v)); }
 inline int32_t Truncate(double v) { return Sat32(v); }
+// Halves to the even neighbour (the current rounding mode, to-nearest by default); only the
+// bilinear resampling rounds this way.
+inline int32_t RoundEven(double v) { return Sat32(std::nearbyint(v)); }
 inline int32_t Floor(double v) { return Sat32(std::floor(v)); }
 
 inline double RoundDecimals(double v, double factor) {

@@ -21,8 +21,15 @@ fi
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMR_TESTS=OFF >/dev/null
 cmake --build build-demo --target zelto-omr >/dev/null
 
-plantilla=$(ls examples/*.json | head -n 1)
-hoja=$(ls examples/*.png examples/*.jpg 2>/dev/null | head -n 1)
+shopt -s nullglob
+plantillas=(examples/*.json)
+hojas=(examples/*.png examples/*.jpg)
+if [ ${#plantillas[@]} -eq 0 ] || [ ${#hojas[@]} -eq 0 ]; then
+  echo "examples/ needs a template (.json) and a sheet (.png or .jpg)" >&2
+  exit 1
+fi
+plantilla=${plantillas[0]}
+hoja=${hojas[0]}
 echo "zelto-omr --imagen=$hoja --plantilla=$plantilla" >&2
 
 status=0

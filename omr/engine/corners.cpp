@@ -114,10 +114,12 @@ Point OmrReader::EsquinaExtrema(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
   const Bloque* tomado = nullptr;
   for (const Bloque& b : cands) {
     if (b.media > thr) continue;
-    int claros = 0;
+    // At least 5 of the 8 neighbours must be lighter; stop counting once that is settled.
+    int claros = 0, oscuros = 0;
     for (const auto& v : vecinos) {
       const int64_t nx = b.x + int64_t{v[0]} * size, ny = b.y + int64_t{v[1]} * size;
-      if (MediaBloque(Sat32(nx), Sat32(ny), size) > thr) ++claros;
+      (MediaBloque(Sat32(nx), Sat32(ny), size) > thr ? claros : oscuros) += 1;
+      if (claros >= 5 || oscuros > 3) break;
     }
     if (claros < 5) continue;
     const double score = (b.x + size * 0.5) * sx + (b.y + size * 0.5) * sy;

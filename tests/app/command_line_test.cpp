@@ -60,7 +60,7 @@ void Comprobar(const Caso& c) {
   EXPECT_EQ(r.status, c.status) << c.nombre << "\n" << r.out;
   EXPECT_TRUE(r.err.empty()) << c.nombre << ": stderr must stay silent: " << r.err;
   if (!c.out.empty() && c.out.back() == '*') {
-    EXPECT_EQ(r.out.substr(0, c.out.size() - 1), c.out.substr(0, c.out.size() - 1)) << c.nombre << "\n" << r.out;
+    EXPECT_TRUE(Empieza(r.out, c.out.substr(0, c.out.size() - 1))) << c.nombre << "\n" << r.out;
     EXPECT_EQ(r.out.back(), '}') << c.nombre << ": no line end after the answer";
   } else {
     EXPECT_EQ(r.out, c.out) << c.nombre;
@@ -105,6 +105,8 @@ TEST_F(LineaDeOrdenes, TemplateAndImageFailures) {
       {"image is a directory", {"--imagen=" + P("carpeta"), "--plantilla=" + P("objeto.json")}, noImagen, 2},
       {"not an image", {"--imagen=" + P("texto.png"), "--plantilla=" + P("objeto.json")},
        Error("Formato no soportado (usa JPG o PNG).", true), 2},
+      {"image that cannot be read", {"--imagen=/proc/self/mem", "--plantilla=" + P("objeto.json")},
+       R"({"ok":false,"lectura":false,"error":"IOException: *)", 1},
       {"empty image", {"--imagen=" + P("vacio.png"), "--plantilla=" + P("objeto.json")},
        Error("El archivo no es una imagen válida.", true), 2},
       {"no registration marks", {"--imagen=" + P("blanco.png"), "--plantilla=" + P("objeto.json")}, registro, 2},
@@ -143,7 +145,7 @@ TEST_F(LineaDeOrdenes, ReadsTheExampleSheet) {
   const Corrida r = Correr(base);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.err.empty()) << r.err;
-  EXPECT_EQ(r.out.substr(0, 51), R"({"ok":true,"motor":"cs","version":"2026.10.16b","ms":)");
+  EXPECT_TRUE(Empieza(r.out, R"({"ok":true,"motor":"cs","version":"2026.10.16b","ms":)")) << r.out;
   ASSERT_FALSE(r.out.empty());
   EXPECT_EQ(r.out.back(), '}') << "no line end after the document";
 
@@ -163,13 +165,13 @@ TEST_F(LineaDeOrdenes, ReadsTheExampleSheet) {
   EXPECT_NE(q30, q80);
   for (const char* v : {"abc", "", "2147483648", "80.0", "0x50"}) EXPECT_EQ(escaneo(v), q65) << "calidad '" << v << "' is 65";
   for (const char* v : {" 80 ", "+80", "\t80\n"}) EXPECT_EQ(escaneo(v), q80) << "calidad '" << v << "' is 80";
-  EXPECT_EQ(escaneo("-5"), q30) << "a low quality is clamped by the scan";
+  for (const char* v : {"-5", "-2147483648"}) EXPECT_EQ(escaneo(v), q30) << "calidad '" << v << "' is clamped to 30";
 
   for (const std::string& malo : {P("no/dir/s.jpg"), std::string()}) {
     std::vector<std::string> args = base;
     args.push_back("--escaneo=" + malo);
     const Corrida c = Correr(args);
     EXPECT_EQ(c.status, 1) << "an unwritable scan fails the reading although the sheet was read";
-    EXPECT_EQ(c.out.substr(0, 52), R"({"ok":false,"lectura":false,"error":"IOException: )") << c.out;
+    EXPECT_TRUE(Empieza(c.out, R"({"ok":false,"lectura":false,"error":"IOException: )")) << c.out;
   }
 }

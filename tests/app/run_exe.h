@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +23,10 @@ struct Corrida {
   int status = -1;      // exit status; -1 when killed by a signal
   int senal = 0;        // the signal that killed it, 0 when it exited
 };
+
+inline bool Empieza(const std::string& s, const std::string& prefijo) {
+  return s.compare(0, prefijo.size(), prefijo) == 0;
+}
 
 inline std::string Leer(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -117,6 +120,13 @@ inline std::optional<Ejemplo> BuscarEjemplo() {
 }
 
 // The elapsed milliseconds are the one member that differs between two readings of a sheet.
-inline std::string SinMs(const std::string& doc) { return std::regex_replace(doc, std::regex("\"ms\":[0-9]+"), "\"ms\":0"); }
+inline std::string SinMs(const std::string& doc) {
+  const std::string clave = "\"ms\":";
+  const size_t i = doc.find(clave);
+  if (i == std::string::npos) return doc;
+  size_t j = i + clave.size();
+  while (j < doc.size() && doc[j] >= '0' && doc[j] <= '9') ++j;
+  return doc.substr(0, i + clave.size()) + "0" + doc.substr(j);
+}
 
 }  // namespace omr_test

@@ -16,8 +16,6 @@ const std::string kPedido = R"({"ok":false,"lectura":false,"error":"Pedido invá
 const std::string kNoImagen = R"({"ok":false,"lectura":true,"error":"No se encontró la imagen."})";
 const std::string kRegistro = R"({"ok":false,"lectura":true,"error":"El template no trae marcas de registro."})";
 
-bool Empieza(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
-
 std::string PngBlanco() {
   std::vector<unsigned char> px(40 * 30 * 3, 255);
   std::string bytes;
@@ -118,21 +116,43 @@ TEST(Servidor, ClosedStdoutKeepsServing) {
   EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
-TEST(Servidor, AnswersForTheExampleMatchTheCommandLine) {
+TEST(Servidor, AThousandMixedRequestsAnswerInOrder) {
   const auto ej = BuscarEjemplo();
   if (!ej) GTEST_SKIP() << "no example sheet in examples/";
   const Corrida cli = Correr({"--imagen=" + ej->hoja, "--plantilla=" + ej->plantilla});
   ASSERT_EQ(cli.status, 0) << cli.out;
 
-  const std::string plantilla = Leer(ej->plantilla);
   std::string una;  // the template inline must stay on one line
-  for (char c : plantilla)
+  for (char c : Leer(ej->plantilla))
     if (c != '\n' && c != '\r') una += c;
-  const std::string pedido = R"({"imagen":")" + ej->hoja + R"(","plantilla":)" + una;
-  const Corrida r = Correr({"--servidor"}, pedido + "}\n" + pedido + R"(,"escaneo":""})" + "\n" + pedido + "}\n");
+  const std::string hoja = R"({"imagen":")" + ej->hoja + R"(","plantilla":)" + una;
+
+  struct Tipo {
+    std::string linea, respuesta;  // a response ending in ": " is a prefix
+  };
+  const std::vector<Tipo> tipos = {
+      {hoja + "}", SinMs(cli.out)},
+      {R"({"imagen":"/no/such.png","plantilla":{}})", kNoImagen},
+      {R"({"imagen":null,"plantilla":[1]})", R"({"ok":false,"lectura":false,"error":"InvalidOperationException: )"},
+      {R"({"imagen":null,"plantilla":{})", kPedido},
+      {hoja + R"(,"escaneo":""})", R"({"ok":false,"lectura":false,"error":"IOException: )"},
+  };
+  std::string entrada;
+  std::vector<size_t> orden;
+  for (size_t i = 0; i < 1000; ++i) {
+    // A good sheet every 100 lines keeps the run short; the rest cycle through the failures.
+    const size_t t = i % 100 == 0 ? 0 : 1 + i % 3;
+    orden.push_back(i % 100 == 50 ? 4 : t);
+    entrada += tipos[orden.back()].linea + "\n";
+  }
+  const Corrida r = Correr({"--servidor"}, entrada);
+  EXPECT_EQ(r.status, 0);
   const std::vector<std::string> lineas = Lineas(r.out);
-  ASSERT_EQ(lineas.size(), 3u) << r.out;
-  EXPECT_EQ(SinMs(lineas[0]), SinMs(cli.out)) << "the server answers as the command line does";
-  EXPECT_TRUE(Empieza(lineas[1], R"({"ok":false,"lectura":false,"error":"IOException: )")) << lineas[1];
-  EXPECT_EQ(SinMs(lineas[2]), SinMs(cli.out)) << "nothing is kept between requests";
+  ASSERT_EQ(lineas.size(), 1000u);
+  for (size_t i = 0; i < lineas.size(); ++i) {
+    const std::string& esperada = tipos[orden[i]].respuesta;
+    const bool prefijo = esperada.size() >= 2 && esperada.compare(esperada.size() - 2, 2, ": ") == 0;
+    if (prefijo) ASSERT_TRUE(Empieza(lineas[i], esperada)) << "line " << i << ": " << lineas[i];
+    else ASSERT_EQ(SinMs(lineas[i]), esperada) << "line " << i << ": the server answers as the command line does";
+  }
 }

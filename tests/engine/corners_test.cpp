@@ -349,11 +349,12 @@ TEST(Corners, MarkSizeFromTemplate) {
   Plantilla p = PlantillaHoja();
   r.Esquinas(p);
   EXPECT_EQ(r.corners.Get("tl").x, 16);
-  // reg_size 1 gives round(1.6) = 2, raised to the floor of 6.
+  // reg_size 1 gives round(0.3) = 0 on a 300 px image, raised to the floor of 6.
   p.reg_size = 1;
+  r.FijarImagen(Blanca(300, 200));
   r.Esquinas(p);
   EXPECT_EQ(r.corners.Get("tl").x, 3);
-  EXPECT_EQ(r.escalaX, 928);  // tl to tr: the width less one region, over regDX 1
+  EXPECT_EQ(r.escalaX, 174);  // tl to tr: the width less one region (126), over regDX 1
 }
 
 TEST(Corners, CoincidentCornersGiveScaleFloor) {
@@ -376,6 +377,16 @@ TEST(Corners, TinyAndHugeInputsReturn) {
     p.page_width = 0;  // saturates the mark size
     r.Esquinas(p);
     EXPECT_EQ(r.corners.size(), 4u);
+  }
+  // Marks cut by the image edge. A re-search square beyond the image gives its centre, which may
+  // lie off the image too: the points need only be finite.
+  Imagen cortada = Blanca(300, 200);
+  Cuadro(cortada, -8, -8, 20);
+  Cuadro(cortada, 290, 190, 20);
+  OmrReader rc;
+  rc.FijarImagen(cortada);
+  for (const auto& [nombre, q] : rc.DetectCorners(20)) {
+    EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y)) << nombre;
   }
   // A black image and a huge mark: the refinement scans only the image.
   Imagen negra(300, 200);

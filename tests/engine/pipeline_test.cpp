@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "omr/engine/OmrReader.h"
 #include "omr/image/Codificador.h"
 #include "omr/json/Failure.h"
+#include "tests/support/Archivo.h"
+#include "tests/support/Foto.h"
+#include "tests/support/Pintor.h"
 
 using namespace omr;
 
@@ -215,9 +223,218 @@ TEST_F(HojaBlanca, WithoutQuestionsTheHeaderIsAFifthOfThePage) {
   EXPECT_TRUE(reader.diag.Burbujas.Get("examen").empty());
 }
 
+TEST_F(HojaBlanca, NonFiniteGeometryStillEndsAReading) {
+  const double inf = std::numeric_limits<double>::infinity();
+  p.registration = {{inf, 40}, {inf, 40}, {810, 1060}, {40, inf}};  // every span NaN
+  p.blocks = {Bloque("respuestas", {"A", "B"}, 2), Bloque("nombre", {"A", "B"}, 1)};
+  p.blocks[0].origin = {inf, -inf};
+  const Resultado r = Leer();
+  EXPECT_EQ(r.Answers.size(), 2u);
+  EXPECT_EQ(r.Cajas.at(1), (std::array<int32_t, 4>{0, 0, 0, 0})) << "NaN box edges round to 0";
+  EXPECT_EQ(reader.diag.SampleR, 3);
+
+  p.registration = Pagina().registration;
+  p.fill_threshold = std::nan("");
+  const std::string fallo = FalloDe(png, p);
+  EXPECT_NE(fallo.find("Exception: "), std::string::npos) << "a NaN threshold with questions must end as a named failure: " << fallo;
+}
+
 TEST_F(HojaBlanca, QuestionsWithoutOptionsFailWhenDecided) {
   p.blocks = {Bloque("respuestas", {}, 1)};
   EXPECT_EQ(FalloDe(png, p).rfind("IndexOutOfRangeException: ", 0), 0u) << "not an index failure: " << FalloDe(png, p);
+}
+
+// ---- painted sheets ----
+
+Plantilla PlantillaDe(const std::string& nombre) {
+  std::ifstream f(std::string(OMR_SOURCE_DIR) + "/tests/data/" + nombre, std::ios::binary);
+  std::stringstream texto;
+  texto << f.rdbuf();
+  return Plantilla::DesdeJson(texto.str());
+}
+
+std::string Unir(const std::vector<std::string>& labels) {
+  std::string s;
+  for (const std::string& l : labels) s += (s.empty() ? "" : "|") + l;
+  return s;
+}
+
+// What the reading got wrong against what was painted, one line per difference.
+std::string Diferencias(const Plantilla& p, const pintor::Hoja& h, const Resultado& r) {
+  using E = pintor::VerdadPregunta::Estado;
+  std::ostringstream dif;
+  auto texto = [](const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : std::string("none"); };
+  auto comparar = [&](const std::string& que, const std::optional<std::string>& leido,
+                      const std::optional<std::string>& pintado) {
+    if (leido != pintado) dif << que << ": read " << texto(leido) << ", painted " << texto(pintado) << "\n";
+  };
+  std::vector<std::pair<std::string, std::string>> revisar;  // expected question review items
+  OrderedMap<std::string, std::string> digitos;
+  for (const pintor::VerdadPregunta& v : h.preguntas) {
+    const Plantilla::Bloque& b = p.blocks.at(v.bloque);
+    const bool una = v.estado == E::Una || v.estado == E::BorronMasUna;
+    if (b.type == "digits") {
+      digitos[b.name] += una ? v.marcadas[0] : "?";
+    } else if (b.name == "grupo" || b.name == "modalidad") {
+      if (v.pregunta == 0)
+        comparar(b.name, b.name == "grupo" ? r.Grupo : r.Modalidad, una ? std::optional(v.marcadas[0]) : std::nullopt);
+    } else {
+      const auto it = r.Answers.find(v.numero);
+      const std::optional<std::string> pintado =
+          v.estado == E::Blanco ? std::nullopt : std::optional(una ? v.marcadas[0] : Unir(v.marcadas));
+      if (it == r.Answers.end()) dif << "question " << v.numero << " missing\n";
+      else comparar("question " + std::to_string(v.numero), it->second, pintado);
+      if (v.estado == E::Blanco) revisar.push_back({"pregunta " + std::to_string(v.numero), "blank"});
+      if (v.estado == E::Dos) revisar.push_back({"pregunta " + std::to_string(v.numero), "double"});
+    }
+  }
+  for (const auto& [name, t] : digitos) comparar(name, name == "matricula" ? r.Matricula : *r.Campos.Find(name), t);
+  std::vector<std::pair<std::string, std::string>> revisados;
+  for (const Revision& rev : r.Review)
+    if (rev.Field.rfind("pregunta ", 0) == 0) revisados.push_back({rev.Field, rev.Issue});
+  if (revisados != revisar) {
+    dif << "question reviews:";
+    for (const auto& [f, i] : revisados) dif << " " << f << "/" << i;
+    dif << " (expected";
+    for (const auto& [f, i] : revisar) dif << " " << f << "/" << i;
+    dif << ")\n";
+  }
+  return dif.str();
+}
+
+std::vector<std::string> ItemsDeHoja(const Resultado& r) {
+  std::vector<std::string> items;
+  for (const Revision& rev : r.Review)
+    if (rev.Field == "hoja") items.push_back(rev.Issue);
+  return items;
+}
+
+// The 60-question sheet with its code, a digit row, group, modality and a pattern of marks
+// that includes blanks and doubles.
+struct HojaPintada : ::testing::Test {
+  Plantilla p = PlantillaDe("hoja60.json");
+  pintor::OpcionesHoja o;
+  OmrReader reader;
+
+  void SetUp() override {
+    o.ancho = 1100;  // 1100 x 1555: read at the painted size
+    o.codigo = 40961;
+    pintor::MarcarAlAzar(p, 7, o, true);
+    o.Marcar(3, 2, pintor::Marca::Dos(0, 2));
+    o.Marcar(3, 5, pintor::Marca{});
+    o.Marcar(4, 0, pintor::Marca::Dos(1, 4));
+  }
+  pintor::Hoja Pintar() { return pintor::PintarHoja(p, o); }
+  Resultado Leer(const std::vector<uint8_t>& datos) { return reader.Leer(datos, p); }
+};
+
+TEST_F(HojaPintada, CleanSheetIsReadAsPainted) {
+  const pintor::Hoja h = Pintar();
+  const Resultado r = Leer(pintor::Png(h.imagen));
+  EXPECT_EQ(Diferencias(p, h, r), "");
+  EXPECT_EQ(ItemsDeHoja(r), std::vector<std::string>{}) << "a clean sheet is neither unoriented nor deformed";
+  EXPECT_EQ(r.Codigo, (Codigo{"ok", 40961}));
+  EXPECT_EQ(reader.diag.Giro, 0);
+  EXPECT_EQ(r.Cajas.size(), 60u) << "every answer question gets a box";
+  EXPECT_EQ(r.W, h.imagen.W());
+  EXPECT_LT(r.Encabezado[3], r.Cajas.begin()->second[1]) << "the header ends above the first answer box";
+  // The first box holds its painted bubbles.
+  const auto& v = *h.Pregunta(3, 0);
+  const auto& caja = r.Cajas.at(v.numero);
+  for (const Point& c : v.centros) {
+    EXPECT_TRUE(c.x > caja[0] && c.x < caja[2] && c.y > caja[1] && c.y < caja[3]) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(HojaPintada, BlankSheetReportsEveryQuestion) {
+  o.marcas.clear();
+  const pintor::Hoja h = Pintar();
+  const Resultado r = Leer(pintor::Png(h.imagen));
+  EXPECT_EQ(Diferencias(p, h, r), "");
+  EXPECT_EQ(r.Matricula, "??????");
+  std::vector<std::string> campos;
+  for (const Revision& rev : r.Review)
+    if (rev.Field.rfind("pregunta ", 0) != 0) campos.push_back(rev.Field + "/" + rev.Issue);
+  EXPECT_EQ(campos, (std::vector<std::string>{"matricula/incomplete", "grupo/blank", "modalidad/blank"}));
+}
+
+TEST_F(HojaPintada, TurnedAndScaledSheetsAreReadAsPainted) {
+  const pintor::Hoja h = Pintar();
+  struct Caso {
+    const char* que;
+    std::vector<uint8_t> datos;
+    int32_t giro;  // the turn the reader must apply
+  };
+  const pintor::Hoja grande = pintor::Escalar(h, 2.6);
+  const Caso casos[] = {
+      {"quarter turn", pintor::Png(pintor::Girar(h, 90).imagen), 270},
+      {"upside down", pintor::Png(pintor::Girar(h, 180).imagen), 180},
+      {"three quarters", pintor::Png(pintor::Girar(h, 270).imagen), 90},
+      {"exif 6 undone on load", pintor::ConOrientacionExif(pintor::Jpg(pintor::Girar(h, 90).imagen), 6), 0},
+      {"jpeg quality 60", pintor::Jpg(h.imagen, 60), 0},
+      {"4000 px scan", pintor::Png(grande.imagen), 0},
+      {"1600 px scan", pintor::Png(pintor::Escalar(h, 1600 / 1555.0).imagen), 0},
+      {"slightly rotated photo", pintor::Jpg(pintor::Rotar(h, 1.5).imagen, 80), 0},
+  };
+  for (const Caso& c : casos) {
+    OmrReader lector;
+    const Resultado r = lector.Leer(c.datos, p);
+    EXPECT_EQ(Diferencias(p, h, r), "") << c.que;
+    EXPECT_EQ(lector.diag.Giro, c.giro) << c.que;
+    EXPECT_EQ(ItemsDeHoja(r), std::vector<std::string>{}) << c.que;
+    EXPECT_EQ(r.Codigo, (Codigo{"ok", 40961})) << c.que;
+    EXPECT_LE(std::max(r.W, r.H), 1600) << c.que;
+  }
+}
+
+TEST_F(HojaPintada, ErasedMarkDoesNotMakeADouble) {
+  o.Marcar(3, 0, pintor::Marca::Borron(2, 0));
+  const pintor::Hoja h = Pintar();
+  const Resultado r = Leer(pintor::Png(h.imagen));
+  EXPECT_EQ(Diferencias(p, h, r), "");
+  EXPECT_EQ(r.Answers.at(h.Pregunta(3, 0)->numero), "C");
+}
+
+TEST_F(HojaPintada, CodeWithABadCheckIsUnreadable) {
+  o.crcErroneo = true;
+  const Resultado r = Leer(pintor::Png(Pintar().imagen));
+  EXPECT_EQ(r.Codigo, (Codigo{"ilegible", std::nullopt}));
+  EXPECT_EQ(reader.diag.Codigo, r.Codigo);
+}
+
+TEST_F(HojaPintada, MissingCornerMarkIsSearchedAgain) {
+  pintor::Hoja h = Pintar();
+  // Paper over the bottom-right mark.
+  const Point br = h.registro.at(2);
+  const int32_t lado = 40;
+  int32_t* px = h.imagen.PixelesMut();
+  for (int32_t y = std::max(0, Round(br.y) - lado); y <= std::min(h.imagen.H() - 1, Round(br.y) + lado); ++y)
+    for (int32_t x = std::max(0, Round(br.x) - lado); x <= std::min(h.imagen.W() - 1, Round(br.x) + lado); ++x)
+      px[x + y * h.imagen.W()] = 0xFFFFFF;
+  const Resultado r = Leer(pintor::Png(h.imagen));
+  // Which corner is searched again is decided by rounding (all four misfits are equal in exact
+  // arithmetic); whichever it is, the damage must reach the reviewer, not fail the reading.
+  EXPECT_TRUE(reader.diag.EsquinaRebuscada);
+  EXPECT_EQ(r.Answers.size(), 60u);
+  const auto items = ItemsDeHoja(r);
+  EXPECT_NE(std::find(items.begin(), items.end(), "deformada"), items.end());
+}
+
+TEST(HojaSinEncabezado, RingAnchorsCarryASheetWithoutRightMarks) {
+  // Left row marks only: the right end of every row is anchored on its printed rings.
+  const Plantilla p = PlantillaDe("hoja20.json");
+  pintor::OpcionesHoja o;
+  o.ancho = 1100;
+  pintor::MarcarAlAzar(p, 3, o, true);
+  o.Marcar(1, 4, pintor::Marca::Dos(0, 3));
+  const pintor::Hoja h = pintor::PintarHoja(p, o);
+  for (const int32_t giro : {0, 180}) {
+    OmrReader reader;
+    const Resultado r = reader.Leer(pintor::Png(pintor::Girar(pintor::Trapecio(h, 0.02), giro).imagen), p);
+    EXPECT_EQ(Diferencias(p, h, r), "") << "turned " << giro;
+    EXPECT_EQ(ItemsDeHoja(r), std::vector<std::string>{}) << "turned " << giro;
+    EXPECT_EQ(r.Codigo.Estado, "ausente");
+  }
 }
 
 }  // namespace

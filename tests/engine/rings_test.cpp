@@ -29,8 +29,10 @@ struct Hoja {
     lector.FijarImagen(img);
   }
   void Aro(double cx, double cy, double r, int32_t color = 0, double banda = 1.5) {
-    for (int32_t y = 0; y < img.H(); ++y)
-      for (int32_t x = 0; x < img.W(); ++x)
+    const int32_t y0 = std::max(0, int32_t(cy - r - banda - 1)), y1 = std::min(img.H() - 1, int32_t(cy + r + banda + 1));
+    const int32_t x0 = std::max(0, int32_t(cx - r - banda - 1)), x1 = std::min(img.W() - 1, int32_t(cx + r + banda + 1));
+    for (int32_t y = y0; y <= y1; ++y)
+      for (int32_t x = x0; x <= x1; ++x)
         if (std::fabs(std::hypot(x - cx, y - cy) - r) <= banda) img.PixelesMut()[x + y * img.W()] = color;
     lector.FijarImagen(img);
   }

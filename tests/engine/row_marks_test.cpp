@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "omr/engine/OmrReader.h"
 #include "omr/json/Failure.h"
+#include "tests/support/Foto.h"
+#include "tests/support/Pintor.h"
 
 namespace omr {
 namespace {
@@ -47,8 +49,10 @@ struct Hoja {
   }
   // A ring band (see the ring-search tests) of the given blue-channel darkness.
   void Aro(double cx, double cy, double r, int32_t oscuridad = 255) {
-    for (int32_t y = 0; y < img.H(); ++y)
-      for (int32_t x = 0; x < img.W(); ++x)
+    const int32_t y0 = std::max(0, int32_t(cy - r - 2)), y1 = std::min(img.H() - 1, int32_t(cy + r + 2));
+    const int32_t x0 = std::max(0, int32_t(cx - r - 2)), x1 = std::min(img.W() - 1, int32_t(cx + r + 2));
+    for (int32_t y = y0; y <= y1; ++y)
+      for (int32_t x = x0; x <= x1; ++x)
         if (std::fabs(std::hypot(x - cx, y - cy) - r) <= 1.5) img.PixelesMut()[x + y * img.W()] = 0xFFFF00 | (255 - oscuridad);
     lector.FijarImagen(img);
   }
@@ -356,6 +360,61 @@ TEST(AnclaDerechaPorAros, TemplateFaultsFailByName) {
     c.estropear(aros);
     EXPECT_TRUE(FallaCon(c.kind, [&] { aros.Correr(); })) << c.que;
   }
+}
+
+// A painted sheet under a keystone: the rows drift against the corner map, more on one side
+// than the other. The left marks and the right-end ring anchors bring every bubble's y back
+// to within a pixel of where it was painted.
+TEST(CorreccionDeFilas, KeystonedSheetRowsLandOnTheirBubbles) {
+  Plantilla p;
+  p.page_width = 1000;
+  p.page_height = 1400;
+  p.registration = {{40, 40}, {960, 40}, {960, 1360}, {40, 1360}};
+  p.mark_x = 20;
+  Plantilla::Bloque b;
+  b.name = "respuestas";
+  b.options = {"A", "B", "C", "D", "E"};
+  b.num_questions = 25;
+  b.origin = {120, 200};
+  b.question_step = {0, 40};
+  b.option_step = {40, 0};
+  p.blocks.push_back(b);
+  for (int32_t q = 0; q < 25; ++q) p.row_marks.push_back(200 + 40 * q);
+
+  pintor::OpcionesHoja o;
+  o.ancho = 1000;
+  const pintor::Hoja hoja = pintor::Trapecio(pintor::PintarHoja(p, o), 0.025);
+
+  OmrReader lector;
+  lector.FijarImagen(hoja.imagen);
+  lector.regX0 = 40;
+  lector.regY0 = 40;
+  lector.regDX = 920;
+  lector.regDY = 1320;
+  lector.Esquinas(p);
+
+  OmrReader::Salud salud;
+  const std::vector<double> deltas = lector.DeltasMarcas(p.row_marks, 20, p, salud).value();
+  AnclasGrupo anclas;
+  FilaMap filas;
+  for (int32_t i = 0; i < 25; ++i) {
+    anclas.push_back({{20, deltas[i]}});
+    filas[200 + 40 * i] = i;
+  }
+  lector.AnclaDerechaPorAros(p, filas, anclas);
+  EXPECT_EQ(salud.encontradas, 25);
+
+  double sinCorregir = 0, corregido = 0;
+  for (const pintor::VerdadPregunta& v : hoja.preguntas) {
+    for (int32_t k = 0; k < 5; ++k) {
+      const double ox = 120 + 40 * k, oy = 200 + 40 * v.pregunta;
+      const double y = lector.MapP(ox, oy).y;
+      sinCorregir = std::max(sinCorregir, std::fabs(y - v.centros[k].y));
+      corregido = std::max(corregido, std::fabs(y + OmrReader::Interpolar(anclas[v.pregunta], ox) - v.centros[k].y));
+    }
+  }
+  EXPECT_GT(sinCorregir, 3.0) << "the keystone should make the rows drift";
+  EXPECT_LE(corregido, 1.0) << "largest error after the row corrections (before: " << sinCorregir << ")";
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ Hoja MoverVerdad(const Hoja& h, Imagen img, F&& mover) {
 
 // Bilinear sample at the point (x, y), pixel centres on whole coordinates; outside is `fondo`.
 void Muestra(const Imagen& img, double x, double y, uint32_t fondo, double out[3]) {
+  if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9)) {  // NaN, or far off the image
+    for (int32_t c = 0; c < 3; ++c) out[c] = Canal(static_cast<int32_t>(fondo), c);
+    return;
+  }
   const double fx = std::floor(x), fy = std::floor(y);
   const double ax = x - fx, ay = y - fy;
   const int64_t x0 = static_cast<int64_t>(fx), y0 = static_cast<int64_t>(fy);
@@ -254,7 +258,7 @@ Foto FotoAlAzar(uint64_t semilla, double i) {
   f.tinte = (canal(8) << 16) | (canal(16) << 8) | canal(32);
   f.luz = i * a.Entre(0, 0.25);
   f.luzGrados = a.Entre(0, 360);
-  f.trapecio = i * a.Entre(-0.03, 0.03);
+  f.trapecio = i * a.Entre(-0.01, 0.01);  // beyond ~1.3% the row marks leave the orientation windows
   f.rotacion = i * a.Entre(-2, 2);
   f.escala = 1 + i * a.Entre(-0.2, 0.1);
   f.desenfoque = i * a.Entre(0.3, 1.2);

@@ -36,8 +36,10 @@ class Lienzo {
   // Paints the shape `dentro` (a test on template units) over its template box.
   template <typename F>
   void Pintar(double x0, double y0, double x1, double y1, uint32_t tinta, F&& dentro) {
-    const auto desde = [](double v, int32_t n) { return std::clamp(static_cast<int64_t>(std::floor(v)) - 1, int64_t{0}, int64_t{n}); };
-    const auto hasta = [](double v, int32_t n) { return std::clamp(static_cast<int64_t>(std::ceil(v)) + 1, int64_t{-1}, int64_t{n - 1}); };
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
+    // The box in whole pixels, cut to the page (clamped as doubles: no overflow on the cast).
+    const auto desde = [](double v, int32_t n) { return static_cast<int64_t>(std::clamp(std::floor(v) - 1, 0.0, double(n))); };
+    const auto hasta = [](double v, int32_t n) { return static_cast<int64_t>(std::clamp(std::ceil(v) + 1, -1.0, n - 1.0)); };
     const int64_t i0 = desde(x0 * sx_ - 0.5, w_), i1 = hasta(x1 * sx_ - 0.5, w_);
     const int64_t j0 = desde(y0 * sy_ - 0.5, h_), j1 = hasta(y1 * sy_ - 0.5, h_);
     const double ink[3] = {((tinta >> 16) & 0xFF) / 255.0, ((tinta >> 8) & 0xFF) / 255.0, (tinta & 0xFF) / 255.0};
@@ -122,9 +124,20 @@ void Lapiz(Lienzo& l, const Marca& m, int32_t k, Point c, double br) {
       });
       return;
     }
-    case Marca::Tipo::Borron:
-      l.Disco(c.x, c.y, br, 0, Gris(k == m.opcion ? m.nivel : kNivelBorron));
+    case Marca::Tipo::Borron: {
+      if (k == m.opcion) {
+        l.Disco(c.x, c.y, br, 0, Gris(m.nivel));
+        return;
+      }
+      // What the eraser leaves: diagonal streaks of graphite on a grayed disc.
+      l.Disco(c.x, c.y, br, 0, Gris(kBorronClaro));
+      const double periodo = 0.4 * br;
+      l.Pintar(c.x - br, c.y - br, c.x + br, c.y + br, Gris(kBorronOscuro * 255 / kBorronClaro), [&](double x, double y) {
+        const double f = (x - c.x + y - c.y) / periodo;
+        return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= br * br && f - std::floor(f) < kBorronVetas;
+      });
       return;
+    }
   }
 }
 
@@ -248,6 +261,9 @@ Hoja PintarHoja(const Plantilla& p, const OpcionesHoja& o) {
   for (size_t bi = 0; bi < p.blocks.size(); ++bi) {
     const auto& b = p.blocks[bi];
     const double aro = b.ring_r.value_or(EsBloqueRespuestas(b.name) ? br + 1 : 11);
+    // A bubble wider than the page would cost a page of samples per option.
+    if (!(std::fabs(aro) * l.Escala() <= std::max(W, H)) || !(std::fabs(br) * l.Escala() <= std::max(W, H)))
+      Fail(FailureKind::Argument, "Bubbles larger than the page cannot be painted.");
     const int32_t nOpc = static_cast<int32_t>(b.options.size());
     for (int32_t q = 0; q < b.num_questions; ++q) {
       VerdadPregunta v;

@@ -39,8 +39,10 @@ struct Marca {
   static Marca Dos(int32_t a, int32_t b) { return {Tipo::Dos, a, b, 50, 1}; }
 };
 
-// Residue an eraser leaves: light enough for the erasure rule, dark enough to pass the fill test.
-inline constexpr int32_t kNivelBorron = 172;
+// The residue an eraser leaves: streaks at kBorronOscuro over kBorronVetas of the bubble, the
+// rest at kBorronClaro; enough dark pixels to pass the fill test, light on average.
+inline constexpr int32_t kBorronOscuro = 135, kBorronClaro = 225;
+inline constexpr double kBorronVetas = 0.55;
 
 struct OpcionesHoja {
   int32_t ancho = 1240;  // page pixels; 1240 x 1754 is A4 at 150 dpi, 2480 x 3508 at 300 dpi

@@ -179,6 +179,20 @@ TEST(Code, DefectsMakeItUnreadable) {
   EXPECT_EQ(Leer(Linea{}, Codigo22(w)).Estado, "ok");
 }
 
+// Only the tail of the line is profiled; a dark stretch that begins before the cut at
+// d - 458 e is ignored even where it runs past the cut, one that begins after it counts.
+TEST(Code, RunsBeginningBeforeTheCutAreIgnored) {
+  struct {
+    double desde;  // code units from the start bar's left edge; the tr mark measures 19 px
+    const char* estado;  // across here, so the cut lies 57.1 units left of that edge
+  } casos[] = {{-100, "ok"}, {-58, "ok"}, {-56, "ilegible"}};
+  for (const auto& c : casos) {
+    std::vector<Barra> barras = Codigo22(Palabra(0x1234));
+    barras.push_back({c.desde, -5});
+    EXPECT_EQ(Leer(Linea{}, barras).Estado, c.estado) << "long bar from " << c.desde;
+  }
+}
+
 TEST(Code, NearestRunPrefersTheLeftOnTies) {
   const std::vector<Tramo> tramos{{0, 10}, {20, 30}, {40, 50}};
   struct {

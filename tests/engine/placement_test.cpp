@@ -121,6 +121,46 @@ TEST_F(HojaPlana, LocalPaperScalesTheDarkThreshold) {
   }
 }
 
+TEST_F(HojaPlana, OptionRowIsTheRoundedKeyElseAMarkCloserThan12) {
+  // Left row marks painted a known distance off their template y, so every row has its own
+  // correction; the placed centre (unrounded) shows which row an option took.
+  struct Marca {
+    int32_t y0, y1;  // painted rows, both inclusive
+  };
+  auto colocarEn = [&](std::vector<double> marks, std::vector<Marca> pintadas, double oy) {
+    Imagen img(400, 400);
+    for (int32_t i = 0; i < 400 * 400; ++i) img.PixelesMut()[i] = 0xFFFFFF;
+    for (const Marca& m : pintadas)
+      for (int32_t y = m.y0; y <= m.y1; ++y)
+        for (int32_t x = 13; x <= 26; ++x) img.PixelesMut()[x + y * 400] = 0;
+    reader.FijarImagen(img);
+    Plantilla p;
+    p.row_marks = std::move(marks);
+    p.blocks = {Bloque("respuestas", {"A"}, 1, {200, oy})};
+    return reader.ColocarYMedir(p, 1.0, 5).porBloque.at(0).at(0).centros.Get("A").y;
+  };
+  struct Caso {
+    const char* que;
+    std::vector<double> marks;
+    std::vector<Marca> pintadas;
+    double oy, y;
+  };
+  // Marks 100.4 and 100.6 share one painted run centred at 100.5 (corrections +0.1 and -0.1).
+  const std::vector<double> juntas = {100.4, 100.6};
+  // Marks 100 and 140 painted at centres 105.5 and 139.5 (corrections +5.5 and -0.5).
+  const std::vector<double> lejanas = {100, 140};
+  const std::vector<Marca> lejanasPintadas = {{103, 108}, {137, 142}};
+  const Caso casos[] = {
+      {"key round(100.3) = 100 is mark 0", juntas, {{99, 102}}, 100.3, 100.3 + (100.5 - 100.4)},
+      {"key round(100.5) = 101 is mark 1 (truncation or the distance tie would give mark 0)", juntas, {{99, 102}}, 100.5,
+       100.5 + (100.5 - 100.6)},
+      {"no key: nearest mark 11.9 away", lejanas, lejanasPintadas, 111.9, 111.9 + 5.5},
+      {"no key: nearest mark 12 away is no row", lejanas, lejanasPintadas, 112.0, 112.0},
+      {"key 140 is mark 1", lejanas, lejanasPintadas, 140.0, 140.0 - 0.5},
+  };
+  for (const Caso& c : casos) EXPECT_DOUBLE_EQ(colocarEn(c.marks, c.pintadas, c.oy), c.y) << c.que;
+}
+
 TEST_F(HojaPlana, ShortGeometryFailsAsAnIndexFailure) {
   auto kind = [&](const Plantilla::Bloque& b) -> std::optional<FailureKind> {
     try {

@@ -47,7 +47,11 @@ int Servidor() {
     if (bytes.empty()) continue;
     salida.clear();
     try {
-      Atender(salida, json::SanitizeUtf8(bytes));
+      // A valid line, the usual case, is read in place rather than copied.
+      const bool valida = json::IsValidUtf8(bytes);
+      std::string saneada;
+      if (!valida) saneada = json::SanitizeUtf8(bytes);
+      Atender(salida, valida ? std::string_view(bytes) : std::string_view(saneada));
     } catch (const std::exception& e) {
       salida.clear();
       EscribirError(salida, "Pedido inválido: " + MensajeDeFallo(e), false);

@@ -128,7 +128,19 @@ class OmrReader {
   void Cargar(std::span<const uint8_t> datos);
 
   // ---- pipeline.cpp ----
+  // The sheet's decision levels: unrounded, as they decide.
+  struct Umbrales {
+    double fondo = 0;
+    double fill = 0;
+    double review = 0;
+    double mediaRef = 255;
+  };
   Resultado Leer(std::span<const uint8_t> datos, const Plantilla& p);
+  // The registration frame in template units (regX0, regY0, regDX, regDY).
+  void FijarRegistro(const Plantilla& p);
+  static Umbrales UmbralesDe(const Plantilla& p, const Colocacion& col);
+  // Every question decided and every block routed into r, in template order.
+  static void Decidir(const Plantilla& p, const Colocacion& col, const Umbrales& u, Resultado& r);
 
   // ---- placement.cpp ----
   Colocacion ColocarYMedir(const Plantilla& p, double escala, int32_t sampleR);
@@ -173,8 +185,11 @@ class OmrReader {
     int32_t p = imagen.At(x, y);
     return canalShift_ < 0 ? Gris(p) : ((p >> canalShift_) & 0xFF);
   }
+  // Round of a sum that is never negative, NaN or above 255: adding the half below one and
+  // truncating is exactly what Round does there, without its sign and range tests.
   static int32_t Gris(int32_t p) {
-    return Round(0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF));
+    const double v = 0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF);
+    return static_cast<int32_t>(v + 0.49999999999999994);
   }
   double PapelDeHoja() const;
   double PapelLocal(double x, double y, double r) const;

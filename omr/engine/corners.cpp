@@ -104,9 +104,11 @@ Point OmrReader::EsquinaExtrema(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
   std::vector<double> medias;
   medias.reserve(cands.size());
   for (const Bloque& b : cands) medias.push_back(b.media);
-  std::sort(medias.begin(), medias.end());
-  const double lo = medias.front();
-  const double med = medias[(medias.size() - 1) / 2];
+  // Only the lowest and the lower median are needed, not the whole order.
+  const auto mitad = medias.begin() + static_cast<std::ptrdiff_t>((medias.size() - 1) / 2);
+  std::nth_element(medias.begin(), mitad, medias.end());
+  const double med = *mitad;
+  const double lo = *std::min_element(medias.begin(), mitad + 1);
   const double thr = lo + (med - lo) * 0.25;
 
   // A mark is a dark block with mostly light surroundings, lying furthest toward the corner.
@@ -143,6 +145,15 @@ double OmrReader::MediaBloque(int32_t x, int32_t y, int32_t size) const {
   int64_t o[5];
   for (int k = 0; k < 5; ++k) o[k] = Truncate((k * inner) * 0.25 + m);
   int64_t suma = 0;
+  // A block wholly inside needs no test per sample.
+  if (int64_t{x} + o[0] >= 0 && int64_t{y} + o[0] >= 0 && int64_t{x} + o[4] < W && int64_t{y} + o[4] < H) {
+    const int32_t* px = imagen.Pixeles();
+    for (int i = 0; i < 5; ++i) {
+      const int32_t* fila = px + static_cast<size_t>(y + o[i]) * static_cast<size_t>(W) + x;
+      for (int j = 0; j < 5; ++j) suma += Gris(fila[o[j]]);
+    }
+    return static_cast<double>(suma) / 25.0;
+  }
   for (int i = 0; i < 5; ++i) {
     const int64_t py = int64_t{y} + o[i];
     for (int j = 0; j < 5; ++j) {

@@ -50,11 +50,7 @@ Resultado OmrReader::Leer(std::span<const uint8_t> datos, const Plantilla& p) {
   Cargar(datos);
   FijarCanal(p.dropout_channel);
 
-  if (p.registration.size() < 4) throw OmrException("El template no trae marcas de registro.");
-  regX0 = At(p.registration[0], 0);
-  regY0 = At(p.registration[0], 1);
-  regDX = Max(1, At(p.registration[1], 0) - regX0);
-  regDY = Max(1, At(p.registration[3], 1) - regY0);
+  FijarRegistro(p);
   LimitesDePlantilla(p);
 
   std::vector<Revision> revisiones;
@@ -105,32 +101,13 @@ Resultado OmrReader::Leer(std::span<const uint8_t> datos, const Plantilla& p) {
   }
 
   // Thresholds; the unrounded values decide, the rounded ones are reported.
-  const double fondo = Percentil(col.ratiosResp, 0.5);
-  const double fillThr = Min(0.45, Max(Max(0.2, fondo + 0.1), p.fill_threshold.value_or(0)));
-  const double reviewThr = fillThr + 0.15;
-  const double mediaRef = col.mediasResp.empty() ? 255 : Percentil(col.mediasResp, 0.5);
-  diag.Fondo = R3(fondo);
-  diag.FillThr = R3(fillThr);
-  diag.ReviewThr = R3(reviewThr);
+  const Umbrales u = UmbralesDe(p, col);
+  diag.Fondo = R3(u.fondo);
+  diag.FillThr = R3(u.fill);
+  diag.ReviewThr = R3(u.review);
 
   Resultado r;
-  for (size_t b = 0; b < p.blocks.size(); ++b) {
-    const Plantilla::Bloque& bloque = p.blocks[b];
-    const bool respuestas = EsBloqueRespuestas(bloque.name);
-    std::vector<DecisionUnidad> decisiones;
-    for (const RegistroPregunta& q : col.porBloque[b]) {
-      double t = fillThr, v = reviewThr;
-      // A header question with many options (a digit row) sets its own level from its own fill.
-      if (!respuestas && q.entradas.size() >= 4) {
-        std::vector<double> ratios;
-        for (const Entrada& e : q.entradas) ratios.push_back(e.ratio);
-        t = Min(0.45, Max(fillThr, Percentil(ratios, 0.5) + 0.1));
-        v = t + 0.15;
-      }
-      decisiones.push_back(DecideUnit(q.entradas, t, v, q.medias, mediaRef));
-    }
-    Route(bloque, decisiones, r);
-  }
+  Decidir(p, col, u, r);
 
   r.Review.insert(r.Review.begin(), revisiones.begin(), revisiones.end());
   r.Codigo = codigo;
@@ -144,6 +121,44 @@ Resultado OmrReader::Leer(std::span<const uint8_t> datos, const Plantilla& p) {
   for (const auto& [name, pt] : corners) diag.Corners.Set(name, pt);
   imagenBase.reset();
   return r;
+}
+
+void OmrReader::FijarRegistro(const Plantilla& p) {
+  if (p.registration.size() < 4) throw OmrException("El template no trae marcas de registro.");
+  regX0 = At(p.registration[0], 0);
+  regY0 = At(p.registration[0], 1);
+  regDX = Max(1, At(p.registration[1], 0) - regX0);
+  regDY = Max(1, At(p.registration[3], 1) - regY0);
+}
+
+OmrReader::Umbrales OmrReader::UmbralesDe(const Plantilla& p, const Colocacion& col) {
+  Umbrales u;
+  u.fondo = Percentil(col.ratiosResp, 0.5);
+  u.fill = Min(0.45, Max(Max(0.2, u.fondo + 0.1), p.fill_threshold.value_or(0)));
+  u.review = u.fill + 0.15;
+  u.mediaRef = col.mediasResp.empty() ? 255 : Percentil(col.mediasResp, 0.5);
+  return u;
+}
+
+void OmrReader::Decidir(const Plantilla& p, const Colocacion& col, const Umbrales& u, Resultado& r) {
+  for (size_t b = 0; b < p.blocks.size(); ++b) {
+    const Plantilla::Bloque& bloque = p.blocks[b];
+    const bool respuestas = EsBloqueRespuestas(bloque.name);
+    std::vector<DecisionUnidad> decisiones;
+    decisiones.reserve(col.porBloque[b].size());
+    for (const RegistroPregunta& q : col.porBloque[b]) {
+      double t = u.fill, v = u.review;
+      // A header question with many options (a digit row) sets its own level from its own fill.
+      if (!respuestas && q.entradas.size() >= 4) {
+        std::vector<double> ratios;
+        for (const Entrada& e : q.entradas) ratios.push_back(e.ratio);
+        t = Min(0.45, Max(u.fill, Percentil(ratios, 0.5) + 0.1));
+        v = t + 0.15;
+      }
+      decisiones.push_back(DecideUnit(q.entradas, t, v, q.medias, u.mediaRef));
+    }
+    Route(bloque, decisiones, r);
+  }
 }
 
 }  // namespace omr

@@ -40,6 +40,23 @@ double OmrReader::PuntajeAro(double cx, double cy, double r) const {
   const bool azul = canalDropout == "red";
   int64_t ringSum = 0, outerSum = 0;
   int32_t ringCount = 0, outerCount = 0;
+
+  // Every sample well inside: positive, finite and in range, so Round is the half below one
+  // added and truncated, and no sample needs a test.
+  const double lejos = 1.5 * std::fabs(r) + 2.0;
+  if (cx >= lejos && cy >= lejos && cx + lejos <= W - 1 && cy + lejos <= H - 1) {
+    const int32_t* px = imagen.Pixeles();
+    const size_t w = static_cast<size_t>(W);
+    auto valor = [&](double fx, double fy) {
+      const auto x = static_cast<size_t>(fx + 0.49999999999999994), y = static_cast<size_t>(fy + 0.49999999999999994);
+      return 255 - ValorAro(px[x + y * w], azul);
+    };
+    for (const Point& d : direcciones) {
+      for (double rho : {r - 0.7, r + 0.7}) ringSum += valor(cx + rho * d.x, cy + rho * d.y);
+      outerSum += valor(cx + 1.5 * r * d.x, cy + 1.5 * r * d.y);
+    }
+    return static_cast<double>(ringSum) / 32 - static_cast<double>(outerSum) / 16;
+  }
   auto muestra = [&](double fx, double fy, int64_t& sum, int32_t& count) {
     const int32_t x = Round(fx), y = Round(fy);
     if (x < 0 || y < 0 || x >= W || y >= H) return;

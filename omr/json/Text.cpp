@@ -173,10 +173,31 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const CodePoint c = DecodeUtf8(bytes, i);
+    if (!c.valid) return false;
+    i += c.length;
+  }
+  return true;
+}
+
 std::string SanitizeUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, nearly all of any real text, are copied whole.
+    size_t j = i;
+    while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
+    if (j > i) {
+      out.append(bytes.substr(i, j - i));
+      i = j;
+      continue;
+    }
     const CodePoint c = DecodeUtf8(bytes, i);
     if (c.valid)
       out.append(bytes.substr(i, c.length));

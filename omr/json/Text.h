@@ -23,6 +23,8 @@ double DecimalToDouble(std::string_view text);
 
 // Bytes to valid UTF-8: every invalid sequence becomes U+FFFD.
 std::string SanitizeUtf8(std::string_view bytes);
+// True when SanitizeUtf8 would return the bytes unchanged.
+bool IsValidUtf8(std::string_view bytes);
 
 // A text file's bytes to UTF-8, honouring a byte-order mark (UTF-8, UTF-32 LE/BE, UTF-16
 // LE/BE; none means UTF-8); the mark itself is dropped, invalid sequences become U+FFFD.

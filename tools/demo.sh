@@ -4,18 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need=()
-for pkg in cmake ninja-build g++ pkg-config libstb-dev; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}" >&2
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+source tools/need.sh
+need cmake ninja-build g++ pkg-config libstb-dev
 
 # The reader alone: the tests are tools/test.sh's business.
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMR_TESTS=OFF >/dev/null

@@ -11,7 +11,7 @@ seconds=${1:-30}
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is needed" >&2; exit 2; }
 cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j 4
+cmake --build build-fuzz -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

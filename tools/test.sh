@@ -3,19 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need=()
-for pkg in cmake ninja-build g++ pkg-config libgtest-dev libstb-dev; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+source tools/need.sh
+need cmake ninja-build g++ pkg-config libgtest-dev libstb-dev libbenchmark-dev clang libclang-rt-dev
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The benchmarks are built (not run) so that they keep compiling.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMR_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -25,3 +18,6 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Every fuzz target for a short smoke run, after replaying the inputs that once crashed.
+bash tools/fuzz.sh "${OMR_FUZZ_SECONDS:-30}"

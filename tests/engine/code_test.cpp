@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "omr/engine/OmrReader.h"
+#include "tests/support/Foto.h"
 
 namespace omr {
 namespace {
 
-constexpr int32_t kBlanco = 0xFFFFFF;
 
 std::vector<int32_t> Bits16(int32_t id) {
   std::vector<int32_t> b;
@@ -72,15 +72,9 @@ void Pintar(Imagen& img, const Linea& l, const std::vector<Barra>& barras, bool 
     }
 }
 
-Imagen Blanca(int32_t w, int32_t h) {
-  Imagen img(w, h);
-  std::fill(img.PixelesMut(), img.PixelesMut() + size_t(w) * size_t(h), kBlanco);
-  return img;
-}
-
 Codigo Leer(const Linea& l, const std::vector<Barra>& barras, bool marcas = true) {
   OmrReader r;
-  Imagen img = Blanca(1200, 400);
+  Imagen img = pintor::Lisa(1200, 400);
   Pintar(img, l, barras, marcas);
   r.FijarImagen(img);
   r.corners.Set("tl", l.tl);
@@ -139,7 +133,7 @@ TEST(Code, NothingPrintedIsAbsent) {
   // Light all around the tr centre: crossings of 1, m = 1.
   EXPECT_EQ(Leer(Linea{}, Codigo22(Palabra(5)), /*marcas=*/false).Estado, "ausente");
   OmrReader r;
-  r.FijarImagen(Blanca(100, 100));
+  r.FijarImagen(pintor::Lisa(100, 100));
   r.corners.Set("tl", {10, 10});
   EXPECT_EQ(r.LeerCodigo().Estado, "ausente") << "no tr";
 }
@@ -228,7 +222,7 @@ TEST(Code, CornersOffTheImageReturn) {
 
 // A whole sheet 1209 x 1600 with marks of 20 px, the code between the top marks.
 Imagen Hoja(int32_t id) {
-  Imagen img = Blanca(1209, 1600);
+  Imagen img = pintor::Lisa(1209, 1600);
   Linea arriba;
   arriba.tl = {40, 40};
   arriba.d = 1129;
@@ -275,7 +269,7 @@ TEST(Code, ProbeWithoutImageBeforeTurnOrCodeGivesNone) {
   OmrReader r;
   r.FijarImagen(Hoja(1));
   EXPECT_FALSE(r.SondearCodigo().has_value()) << "no image before orientation";
-  r.imagenBase = Blanca(300, 400);
+  r.imagenBase = pintor::Lisa(300, 400);
   EXPECT_FALSE(r.SondearCodigo().has_value()) << "nothing printed";
   EXPECT_EQ(r.W, 1209);
   for (auto [w, h] : {std::pair{0, 0}, {1, 1}, {3, 3}}) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "omr/engine/OmrReader.h"
+#include "tests/support/Foto.h"
 
 namespace omr {
 namespace {
@@ -65,12 +66,6 @@ Imagen Pintar(int32_t w, int32_t h, const std::vector<Caja>& cajas, const Homogr
       for (const Caja& c : cajas) negro = negro || (u.x >= c.x0 && u.x < c.x1 && u.y >= c.y0 && u.y < c.y1);
       px[size_t(x) + size_t(y) * size_t(w)] = negro ? 0 : kBlanco;
     }
-  return img;
-}
-
-Imagen Blanca(int32_t w, int32_t h) {
-  Imagen img(w, h);
-  std::fill(img.PixelesMut(), img.PixelesMut() + size_t(w) * size_t(h), kBlanco);
   return img;
 }
 
@@ -153,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Hojas, CornersTest,
 
 TEST(Corners, AllWhiteImageGivesFirstBlockOfEachRegion) {
   OmrReader r;
-  r.FijarImagen(Blanca(400, 300));
+  r.FijarImagen(pintor::Lisa(400, 300));
   const MapaEsquinas m = r.DetectCorners(10);
   const int32_t rw = 168, rh = 126;  // 0.42 of the sides
   const Point esperado[4] = {{5, 5}, {400 - rw + 5, 5}, {400 - rw + 5, 300 - rh + 5}, {5, 300 - rh + 5}};
@@ -178,7 +173,7 @@ class ParallelogramTest : public ::testing::TestWithParam<Desvio> {};
 
 TEST_P(ParallelogramTest, SearchesAgainOnlyBeyondFourPercentOfDiagonal) {
   const Desvio& c = GetParam();
-  Imagen img = Blanca(300, 400);  // diagonal 500, so the limit is 20 px
+  Imagen img = pintor::Lisa(300, 400);  // diagonal 500, so the limit is 20 px
   Cuadro(img, 20, 20, 10);
   Cuadro(img, 270, 20, 10);
   Cuadro(img, 20, 370, 10);
@@ -209,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Desvios, ParallelogramTest,
 
 // A sheet with room around the page, so that a smudge can lie nearer the image corner than a mark.
 struct HojaRecta {
-  Imagen img = Blanca(1000, 1300);
+  Imagen img = pintor::Lisa(1000, 1300);
   Point centros[4] = {{100, 100}, {900, 100}, {900, 1200}, {100, 1200}};
   HojaRecta(int omitida = -1) {
     for (int i = 0; i < 4; ++i)
@@ -258,14 +253,14 @@ TEST(Corners, MissingMarkIsReportedAsSearchedAgain) {
 
 TEST(Corners, RegionSmallerThanMarkGivesItsCentre) {
   OmrReader r;
-  r.FijarImagen(Blanca(20, 20));  // regions of 8 x 8 px, marks of 10
+  r.FijarImagen(pintor::Lisa(20, 20));  // regions of 8 x 8 px, marks of 10
   EXPECT_EQ(r.EsquinaExtrema(0, 0, 8, 8, 10, -1, -1).x, 4);
   EXPECT_EQ(r.EsquinaExtrema(12, 12, 20, 20, 10, 1, 1).y, 16);
   EXPECT_EQ(r.DarkestBlock(5, 7, 5, 7, 10).x, 5);
 }
 
 TEST(Corners, RefinementNeedsMoreThanFortyPercentDark) {
-  Imagen img = Blanca(50, 50);
+  Imagen img = pintor::Lisa(50, 50);
   int32_t* px = img.PixelesMut();
   for (int i = 0; i < 40; ++i) px[size_t(20 + i % 8) + size_t(20 + i / 8) * 50] = 0;  // 8 x 5 block
   OmrReader r;
@@ -293,7 +288,7 @@ TEST(Corners, EqualScoresPreferStrictlyDarkerBlock) {
       {0x000000, 0x000000, 43, 13},  // equal means: the earlier stays
   };
   for (const auto& c : casos) {
-    Imagen img = Blanca(200, 200);
+    Imagen img = pintor::Lisa(200, 200);
     Cuadro(img, 40, 10, 6, c.primero);
     Cuadro(img, 10, 40, 6, c.segundo);
     OmrReader r;
@@ -345,13 +340,13 @@ TEST(Corners, MarkSizeFromTemplate) {
   // reg_size 20, page_width 1000, 1600 px wide: marks of 32 px. The corners of an all-white
   // image then sit half a mark in from the region origins.
   OmrReader r;
-  r.FijarImagen(Blanca(1600, 1000));
+  r.FijarImagen(pintor::Lisa(1600, 1000));
   Plantilla p = PlantillaHoja();
   r.Esquinas(p);
   EXPECT_EQ(r.corners.Get("tl").x, 16);
   // reg_size 1 gives round(0.3) = 0 on a 300 px image, raised to the floor of 6.
   p.reg_size = 1;
-  r.FijarImagen(Blanca(300, 200));
+  r.FijarImagen(pintor::Lisa(300, 200));
   r.Esquinas(p);
   EXPECT_EQ(r.corners.Get("tl").x, 3);
   EXPECT_EQ(r.escalaX, 174);  // tl to tr: the width less one region (126), over regDX 1
@@ -359,7 +354,7 @@ TEST(Corners, MarkSizeFromTemplate) {
 
 TEST(Corners, CoincidentCornersGiveScaleFloor) {
   OmrReader r;
-  r.FijarImagen(Blanca(0, 0));  // every region is empty: all four corners at (0, 0)
+  r.FijarImagen(pintor::Lisa(0, 0));  // every region is empty: all four corners at (0, 0)
   r.Esquinas(PlantillaHoja());
   EXPECT_EQ(r.escalaX, 0.05);
   EXPECT_EQ(r.escalaY, 0.05);
@@ -368,7 +363,7 @@ TEST(Corners, CoincidentCornersGiveScaleFloor) {
 TEST(Corners, TinyAndHugeInputsReturn) {
   for (auto [w, h] : {std::pair{0, 0}, {1, 1}, {3, 3}, {1, 500}, {700, 2}}) {
     OmrReader r;
-    r.FijarImagen(Blanca(w, h));
+    r.FijarImagen(pintor::Lisa(w, h));
     for (int32_t size : {6, 1000, INT_MAX}) {
       const MapaEsquinas m = r.DetectCorners(size);
       EXPECT_EQ(m.size(), 4u) << w << "x" << h << " size " << size;
@@ -380,7 +375,7 @@ TEST(Corners, TinyAndHugeInputsReturn) {
   }
   // Marks cut by the image edge. A re-search square beyond the image gives its centre, which may
   // lie off the image too: the points need only be finite.
-  Imagen cortada = Blanca(300, 200);
+  Imagen cortada = pintor::Lisa(300, 200);
   Cuadro(cortada, -8, -8, 20);
   Cuadro(cortada, 290, 190, 20);
   OmrReader rc;

@@ -7,8 +7,10 @@
 
 #include "omr/engine/OmrReader.h"
 #include "omr/json/Failure.h"
+#include "tests/support/Fallo.h"
 
 using namespace omr;
+using omr::pintor::KindOf;
 
 namespace {
 
@@ -74,19 +76,10 @@ TEST(Decisions, DecideUnitTable) {
 
 TEST(Decisions, FailuresAreCheckedAndNamed) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  auto kind = [](auto f) {
-    try {
-      f();
-    } catch (const Failure& e) {
-      return e.kind();
-    }
-    ADD_FAILURE() << "no failure raised";
-    return FailureKind::IO;
-  };
-  EXPECT_EQ(kind([] { Decidir({}, 0.3, 0.45, 220); }), FailureKind::Index) << "a question without options";
-  EXPECT_EQ(kind([&] { Decidir({{"A", 0.9, 60}, {"B", 0.8, 60}}, nan, nan, 220); }), FailureKind::Index)
+  EXPECT_EQ(KindOf([] { Decidir({}, 0.3, 0.45, 220); }), FailureKind::Index) << "a question without options";
+  EXPECT_EQ(KindOf([&] { Decidir({{"A", 0.9, 60}, {"B", 0.8, 60}}, nan, nan, 220); }), FailureKind::Index)
       << "a NaN fill threshold reaches the erasure rule with nothing marked";
-  EXPECT_EQ(kind([] {
+  EXPECT_EQ(KindOf([] {
               OrderedMap<std::string, double> medias;
               medias.Set("A", 60);
               OmrReader::DecideUnit({{"A", 0.9}, {"B", 0.8}}, 0.3, 0.45, medias, 220);

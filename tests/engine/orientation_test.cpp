@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "omr/engine/OmrReader.h"
+#include "tests/support/Foto.h"
 
 namespace omr {
 namespace {
@@ -155,8 +156,7 @@ TEST(Orientation, NeitherBoxNorMarksScoresOneWithFirstCandidate) {
   } casos[] = {{1000, 1400, 600, 840, 0}, {1000, 1400, 840, 600, 90}, {1000, 1400, 500, 500, 0},
                {1000, 1000, 840, 600, 90}, {1400, 1000, 840, 600, 0}};
   for (const auto& c : casos) {
-    Imagen img(c.w, c.h);
-    std::fill(img.PixelesMut(), img.PixelesMut() + size_t(c.w) * c.h, kBlanco);
+    Imagen img = pintor::Lisa(c.w, c.h);
     OmrReader r = Lector(img);
     Plantilla p = Base();
     p.page_width = c.pw;
@@ -188,8 +188,7 @@ TEST(Orientation, SamplesEveryStepthMark) {
 }
 
 TEST(Orientation, DarkFractionCountsOnlyInsidePixels) {
-  Imagen img(10, 10);
-  std::fill(img.PixelesMut(), img.PixelesMut() + 100, kBlanco);
+  Imagen img = pintor::Lisa(10, 10);
   for (int y = 0; y < 10; ++y) img.PixelesMut()[y * 10] = 0;  // left column black
   OmrReader r = Lector(img);
   struct {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "omr/engine/OmrReader.h"
+#include "tests/support/Foto.h"
 #include "omr/json/Failure.h"
 
 using namespace omr;
@@ -128,8 +129,7 @@ TEST_F(HojaPlana, OptionRowIsTheRoundedKeyElseAMarkCloserThan12) {
     int32_t y0, y1;  // painted rows, both inclusive
   };
   auto colocarEn = [&](std::vector<double> marks, std::vector<Marca> pintadas, double oy) {
-    Imagen img(400, 400);
-    for (int32_t i = 0; i < 400 * 400; ++i) img.PixelesMut()[i] = 0xFFFFFF;
+    Imagen img = pintor::Lisa(400, 400);
     for (const Marca& m : pintadas)
       for (int32_t y = m.y0; y <= m.y1; ++y)
         for (int32_t x = 13; x <= 26; ++x) img.PixelesMut()[x + y * 400] = 0;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "omr/engine/OmrReader.h"
+#include "tests/support/Foto.h"
 #include "omr/json/Failure.h"
 
 namespace omr {
 namespace {
 
-constexpr int32_t kBlanco = 0xFFFFFF;
 
 // A reader over a white sheet on which rings are drawn: every pixel whose distance to the
 // centre lies within 1.5 of the radius takes the ring colour. For r = 6 that band holds every
@@ -24,8 +24,7 @@ struct Hoja {
   OmrReader lector;
   Imagen img;
 
-  Hoja(int32_t w, int32_t h) : img(w, h) {
-    std::fill(img.PixelesMut(), img.PixelesMut() + static_cast<size_t>(w) * h, kBlanco);
+  Hoja(int32_t w, int32_t h) : img(pintor::Lisa(w, h)) {
     lector.FijarImagen(img);
   }
   void Aro(double cx, double cy, double r, int32_t color = 0, double banda = 1.5) {

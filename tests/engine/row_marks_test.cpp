@@ -18,7 +18,6 @@
 namespace omr {
 namespace {
 
-constexpr int32_t kBlanco = 0xFFFFFF;
 
 // A white sheet whose template map is the identity (template units are pixels).
 struct Hoja {
@@ -27,8 +26,7 @@ struct Hoja {
   Plantilla p;
   OmrReader::Salud salud;
 
-  Hoja(int32_t w, int32_t h) : img(w, h) {
-    std::fill(img.PixelesMut(), img.PixelesMut() + static_cast<size_t>(w) * h, kBlanco);
+  Hoja(int32_t w, int32_t h) : img(pintor::Lisa(w, h)) {
     lector.FijarImagen(img);
     lector.regX0 = lector.regY0 = 0;
     lector.regDX = lector.regDY = 1024;  // a power of two keeps the map exact

@@ -3,22 +3,13 @@
 #include <cmath>
 
 #include "omr/json/Json.h"
+#include "tests/support/Fallo.h"
 
 using namespace omr;
 using namespace omr::json;
+using omr::pintor::KindOf;
 
 namespace {
-
-template <typename F>
-FailureKind KindOf(F&& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.kind();
-  }
-  ADD_FAILURE() << "no failure";
-  return FailureKind::IO;
-}
 
 std::string Nested(int levels) {
   std::string s;

@@ -6,9 +6,11 @@
 #include "omr/json/Text.h"
 #include "omr/json/Unassigned.h"
 #include "omr/json/Writer.h"
+#include "tests/support/Fallo.h"
 
 using namespace omr;
 using namespace omr::json;
+using omr::pintor::KindOf;
 
 namespace {
 
@@ -24,16 +26,6 @@ std::string Cp(uint32_t cp) {
   return s;
 }
 
-template <typename F>
-FailureKind KindOf(F&& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.kind();
-  }
-  ADD_FAILURE() << "no failure";
-  return FailureKind::IO;
-}
 
 }  // namespace
 

@@ -243,6 +243,12 @@ Hoja Iluminacion(const Hoja& h, double fuerza, double grados) {
   return MoverVerdad(h, std::move(img), [](Point p) { return p; });
 }
 
+Imagen Lisa(int32_t w, int32_t h, uint32_t color) {
+  Imagen img(w, h);
+  std::fill(img.PixelesMut(), img.PixelesMut() + size_t(w) * size_t(h), static_cast<int32_t>(color));
+  return img;
+}
+
 Hoja Tenir(const Hoja& h, uint32_t tinte) {
   const int32_t t = static_cast<int32_t>(tinte);
   auto img = PorPixel(h.imagen, [&](int32_t, int32_t, double v[3]) {

@@ -11,6 +11,9 @@ namespace omr::pintor {
 
 inline constexpr uint32_t kPapel = 0xFFFFFF;
 
+// A w x h image of one colour, the blank sheet that engine tests draw on.
+Imagen Lisa(int32_t w, int32_t h, uint32_t color = kPapel);
+
 // Turn by a small angle about the image centre, clockwise as seen for positive degrees; same
 // size, uncovered pixels take `fondo`.
 Hoja Rotar(const Hoja& h, double grados, uint32_t fondo = kPapel);

@@ -32,18 +32,17 @@ void OmrReader::Cargar(std::span<const uint8_t> datos) {
   if (!jpeg && !png)
     throw OmrException(n == 0 ? "El archivo no es una imagen válida." : "Formato no soportado (usa JPG o PNG).");
 
-  Imagen img = Imagen::Abrir(datos);
+  // The EXIF read never fails, so reading it before decoding keeps the order of failures.
+  int32_t giro = 0;
   if (jpeg) {
     switch (Imagen::OrientacionExif(datos)) {
-      case 3: img = img.Girar(180); break;
-      case 6: img = img.Girar(-90); break;  // a quarter turn clockwise
-      case 8: img = img.Girar(90); break;   // counter-clockwise
+      case 3: giro = 180; break;
+      case 6: giro = -90; break;  // a quarter turn clockwise
+      case 8: giro = 90; break;   // counter-clockwise
       default: break;  // 1, the mirrored values and anything else: as stored
     }
   }
-  const int32_t m = img.W() > img.H() ? img.W() : img.H();
-  if (m > 1600) img = img.Escalar(Round((img.W() * 1600.0) / m));
-  FijarImagen(std::move(img));
+  FijarImagen(Imagen::AbrirReducida(datos, giro, 1600));
 }
 
 }  // namespace omr

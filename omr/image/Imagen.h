@@ -24,6 +24,9 @@ class Imagen {
   // Decodes a JPEG or PNG held in memory. OmrException "El archivo no es una imagen válida."
   // or "La imagen es demasiado grande. Escanéala a 300 DPI.".
   static Imagen Abrir(std::span<const uint8_t> datos);
+  // Abrir, Girar(grados), then, when the longer side passes `lado`, Escalar to the width
+  // Round(W * lado / longer side): the same pixels, without the full-size image in between.
+  static Imagen AbrirReducida(std::span<const uint8_t> datos, int32_t grados, int32_t lado);
   // Turn by a multiple of 90 degrees (90 counter-clockwise); argument failure otherwise.
   Imagen Girar(int32_t grados) const;
   // Bilinear resampling to a new width; height H * width / W truncated.

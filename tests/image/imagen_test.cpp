@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,81 @@ TEST(Escalar, OnePixelFillsTheWholeResult) {
   const Imagen r = src.Escalar(3);
   for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(r.Pixeles()[i], 0x0A0B0C) << "pixel " << i;
   EXPECT_FALSE(src.Escalar(1).SameAs(src)) << "scaling always builds a new image";
+}
+
+// Seeded noise, so that every channel of every neighbour differs.
+Imagen Ruido(int32_t w, int32_t h, uint32_t semilla) {
+  return Pintada(w, h, [&](int32_t x, int32_t y) {
+    uint32_t v = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^ semilla;
+    v ^= v >> 13;
+    v *= 0x5BD1E995u;
+    v ^= v >> 15;
+    return static_cast<int32_t>(v & 0xFFFFFF);
+  });
+}
+
+TEST(Escalar, EveryPixelFollowsTheBilinearFormula) {
+  // The formula as written, with nearbyint itself, against the resampler's own rounding.
+  auto esperado = [](const Imagen& src, int32_t ancho, int32_t x, int32_t y) {
+    const int32_t W = src.W(), H = src.H(), alto = static_cast<int32_t>(int64_t{H} * ancho / W);
+    auto vecino = [](double f, int32_t lim, int32_t& a, int32_t& b, double& t) {
+      a = std::min(std::max(static_cast<int32_t>(std::floor(f)), 0), lim - 1);
+      b = std::min(a + 1, lim - 1);
+      t = std::min(std::max(f - a, 0.0), 1.0);
+    };
+    int32_t x0, x1, y0, y1;
+    double tx, ty;
+    vecino((x + 0.5) * (static_cast<double>(W) / ancho) - 0.5, W, x0, x1, tx);
+    vecino((y + 0.5) * (static_cast<double>(H) / alto) - 0.5, H, y0, y1, ty);
+    int32_t p = 0;
+    for (int32_t shift : {16, 8, 0}) {
+      auto c = [&](int32_t xx, int32_t yy) { return (src.At(xx, yy) >> shift) & 0xFF; };
+      const double v = (c(x0, y0) * (1 - tx) + c(x1, y0) * tx) * (1 - ty) + (c(x0, y1) * (1 - tx) + c(x1, y1) * tx) * ty;
+      p |= static_cast<int32_t>(std::nearbyint(v)) << shift;
+    }
+    return p;
+  };
+  const Imagen src = Ruido(37, 23, 7);
+  for (int32_t ancho : {1, 5, 16, 36, 37, 50, 111}) {
+    const Imagen r = src.Escalar(ancho);
+    for (int32_t y = 0; y < r.H(); ++y)
+      for (int32_t x = 0; x < r.W(); ++x)
+        ASSERT_EQ(r.At(x, y), esperado(src, ancho, x, y)) << "width " << ancho << ", pixel (" << x << ", " << y << ")";
+  }
+}
+
+TEST(AbrirReducida, SameAsAbrirThenEscalar) {
+  struct Caso {
+    int32_t w, h, lado;
+  };
+  const Caso casos[] = {{170, 100, 160}, {100, 170, 160}, {160, 90, 160}, {1601, 3, 1600},
+                        {3, 1601, 1600}, {90, 40, 32},    {40, 40, 40}};
+  for (const auto& c : casos) {
+    const Bytes png = Png(Ruido(c.w, c.h, static_cast<uint32_t>(c.w * 31 + c.h)));
+    for (int32_t grados : {0, 90, 180, 270, -90, 450}) {
+      Imagen esperada = Imagen::Abrir(png).Girar(grados);
+      const int32_t m = std::max(esperada.W(), esperada.H());
+      if (m > c.lado)
+        esperada = esperada.Escalar(static_cast<int32_t>(std::lround((esperada.W() * double(c.lado)) / m)));
+      const Imagen r = Imagen::AbrirReducida(png, grados, c.lado);
+      ASSERT_EQ(r.W(), esperada.W()) << c.w << "x" << c.h << " turned " << grados;
+      ASSERT_EQ(r.H(), esperada.H()) << c.w << "x" << c.h << " turned " << grados;
+      EXPECT_TRUE(std::equal(r.Pixeles(), r.Pixeles() + size_t(r.W()) * r.H(), esperada.Pixeles()))
+          << c.w << "x" << c.h << " turned " << grados << " to " << c.lado << ": the one-pass path changed a pixel";
+    }
+  }
+  try {
+    Imagen::AbrirReducida(Png(Ruido(4, 4, 1)), 45, 1600);
+    ADD_FAILURE() << "only quarter turns";
+  } catch (const Failure& e) {
+    EXPECT_EQ(e.kind(), FailureKind::Argument);
+  }
+  try {
+    Imagen::AbrirReducida(Bytes{0x89, 'P', 'N', 'G'}, 0, 1600);
+    ADD_FAILURE() << "bytes that do not decode must fail";
+  } catch (const OmrException& e) {
+    EXPECT_STREQ(e.what(), kNoEsImagen);
+  }
 }
 
 TEST(Abrir, PackedRgbFromPngAndGrayJpeg) {

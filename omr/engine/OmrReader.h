@@ -150,6 +150,9 @@ class OmrReader {
   MapaEsquinas DetectCorners(int32_t size);
   Point EsquinaExtrema(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size, int32_t sx, int32_t sy) const;
   double MediaBloque(int32_t x, int32_t y, int32_t size) const;
+  // The sample offsets of a block of `size`, for callers that measure many blocks of one size.
+  static std::array<int64_t, 5> MuestrasBloque(int32_t size);
+  double MediaBloque(int32_t x, int32_t y, const std::array<int64_t, 5>& o) const;
   Point DarkestBlock(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size) const;
   Point AfinarEsquina(Point p, int32_t size) const;
   Point MapP(double x, double y) const;
@@ -176,6 +179,14 @@ class OmrReader {
   ResultadoBusqueda BusquedaLocal(const std::vector<Point>& puntos, double r, std::optional<int32_t> alcanceY,
                                   std::optional<int32_t> alcanceX) const;
   double PuntajeAro(double cx, double cy, double r) const;
+  // The sample offsets of a ring of radius r, worked out once for a whole search.
+  struct MuestrasAro {
+    double r;
+    std::array<Point, 32> anillo;  // r - 0.7 and r + 0.7 along each direction
+    std::array<Point, 16> fuera;   // 1.5 r along each direction
+    explicit MuestrasAro(double r);
+  };
+  double PuntajeAro(double cx, double cy, const MuestrasAro& m) const;
   std::optional<int32_t> AroAt(int32_t x, int32_t y) const;
 
   // ---- measures.cpp ----

@@ -97,8 +97,10 @@ MapaEsquinas OmrReader::DetectCorners(int32_t size) {
 
 Point OmrReader::EsquinaExtrema(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size, int32_t sx,
                                 int32_t sy) const {
+  const std::array<int64_t, 5> o = MuestrasBloque(size);
   std::vector<Bloque> cands;
-  RecorrerBloques(x0, y0, x1, y1, size, [&](int32_t x, int32_t y) { cands.push_back({MediaBloque(x, y, size), x, y}); });
+  cands.reserve(4096);
+  RecorrerBloques(x0, y0, x1, y1, size, [&](int32_t x, int32_t y) { cands.push_back({MediaBloque(x, y, o), x, y}); });
   if (cands.empty()) return CentroRegion(x0, y0, x1, y1);
 
   std::vector<double> medias;
@@ -120,7 +122,7 @@ Point OmrReader::EsquinaExtrema(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
     int claros = 0, oscuros = 0;
     for (const auto& v : vecinos) {
       const int64_t nx = b.x + int64_t{v[0]} * size, ny = b.y + int64_t{v[1]} * size;
-      (MediaBloque(Sat32(nx), Sat32(ny), size) > thr ? claros : oscuros) += 1;
+      (MediaBloque(Sat32(nx), Sat32(ny), o) > thr ? claros : oscuros) += 1;
       if (claros >= 5 || oscuros > 3) break;
     }
     if (claros < 5) continue;
@@ -138,25 +140,35 @@ Point OmrReader::EsquinaExtrema(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
   return CentroBloque(oscuro->x, oscuro->y, size);
 }
 
-double OmrReader::MediaBloque(int32_t x, int32_t y, int32_t size) const {
+std::array<int64_t, 5> OmrReader::MuestrasBloque(int32_t size) {
   // 25 samples spread over the inner 70% of the block stand in for all of its pixels.
   const double inner = Max(4.0, size * 0.7);
   const double m = (size - inner) * 0.5;
-  int64_t o[5];
-  for (int k = 0; k < 5; ++k) o[k] = Truncate((k * inner) * 0.25 + m);
-  int64_t suma = 0;
-  // A block wholly inside needs no test per sample.
+  std::array<int64_t, 5> o;
+  for (int k = 0; k < 5; ++k) o[static_cast<size_t>(k)] = Truncate((k * inner) * 0.25 + m);
+  return o;
+}
+
+double OmrReader::MediaBloque(int32_t x, int32_t y, int32_t size) const { return MediaBloque(x, y, MuestrasBloque(size)); }
+
+double OmrReader::MediaBloque(int32_t x, int32_t y, const std::array<int64_t, 5>& o) const {  // A block wholly inside needs no test per sample.
   if (int64_t{x} + o[0] >= 0 && int64_t{y} + o[0] >= 0 && int64_t{x} + o[4] < W && int64_t{y} + o[4] < H) {
     const int32_t* px = imagen.Pixeles();
-    for (int i = 0; i < 5; ++i) {
+    // The pixels first, then their levels in one plain loop the compiler can widen; the sum
+    // is of integers, so its order does not matter.
+    int32_t muestras[25];
+    for (size_t i = 0; i < 5; ++i) {
       const int32_t* fila = px + static_cast<size_t>(y + o[i]) * static_cast<size_t>(W) + x;
-      for (int j = 0; j < 5; ++j) suma += Gris(fila[o[j]]);
+      for (size_t j = 0; j < 5; ++j) muestras[i * 5 + j] = fila[o[j]];
     }
+    int64_t suma = 0;
+    for (int k = 0; k < 25; ++k) suma += Gris(muestras[k]);
     return static_cast<double>(suma) / 25.0;
   }
-  for (int i = 0; i < 5; ++i) {
+  int64_t suma = 0;
+  for (size_t i = 0; i < 5; ++i) {
     const int64_t py = int64_t{y} + o[i];
-    for (int j = 0; j < 5; ++j) {
+    for (size_t j = 0; j < 5; ++j) {
       const int64_t px = int64_t{x} + o[j];
       const bool dentro = px >= 0 && py >= 0 && px < W && py < H;
       suma += dentro ? GrayAt(static_cast<int32_t>(px), static_cast<int32_t>(py)) : 255;
@@ -168,8 +180,9 @@ double OmrReader::MediaBloque(int32_t x, int32_t y, int32_t size) const {
 Point OmrReader::DarkestBlock(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size) const {
   double best = 1e9;
   Point res = CentroRegion(x0, y0, x1, y1);
+  const std::array<int64_t, 5> o = MuestrasBloque(size);
   RecorrerBloques(x0, y0, x1, y1, size, [&](int32_t x, int32_t y) {
-    const double lvl = MediaBloque(x, y, size);
+    const double lvl = MediaBloque(x, y, o);
     if (lvl < best) {
       best = lvl;
       res = CentroBloque(x, y, size);

@@ -31,7 +31,20 @@ std::optional<int32_t> OmrReader::AroAt(int32_t x, int32_t y) const {
   return ValorAro(imagen.At(x, y), canalDropout == "red");
 }
 
-double OmrReader::PuntajeAro(double cx, double cy, double r) const {
+OmrReader::MuestrasAro::MuestrasAro(double radio) : r(radio) {
+  // The same products as written per sample: rho * d and (1.5 * r) * d.
+  for (size_t i = 0; i < direcciones.size(); ++i) {
+    const Point& d = direcciones[i];
+    size_t k = 2 * i;
+    for (double rho : {r - 0.7, r + 0.7}) anillo[k++] = Point{rho * d.x, rho * d.y};
+    fuera[i] = Point{1.5 * r * d.x, 1.5 * r * d.y};
+  }
+}
+
+double OmrReader::PuntajeAro(double cx, double cy, double r) const { return PuntajeAro(cx, cy, MuestrasAro(r)); }
+
+double OmrReader::PuntajeAro(double cx, double cy, const MuestrasAro& m) const {
+  const double r = m.r;
   // Every sample lies within 1.5 |r| + 0.7 of the centre: a centre that far off the image
   // samples nothing. NaN never takes this exit (a NaN coordinate rounds to 0, inside).
   const double margen = 1.5 * std::fabs(r) + 2.0;
@@ -43,30 +56,26 @@ double OmrReader::PuntajeAro(double cx, double cy, double r) const {
 
   // Every sample well inside: positive, finite and in range, so Round is the half below one
   // added and truncated, and no sample needs a test.
-  const double lejos = 1.5 * std::fabs(r) + 2.0;
-  if (cx >= lejos && cy >= lejos && cx + lejos <= W - 1 && cy + lejos <= H - 1) {
+  if (cx >= margen && cy >= margen && cx + margen <= W - 1 && cy + margen <= H - 1) {
     const int32_t* px = imagen.Pixeles();
     const size_t w = static_cast<size_t>(W);
-    auto valor = [&](double fx, double fy) {
-      const auto x = static_cast<size_t>(fx + 0.49999999999999994), y = static_cast<size_t>(fy + 0.49999999999999994);
+    auto valor = [&](const Point& o) {
+      const auto x = static_cast<size_t>((cx + o.x) + 0.49999999999999994);
+      const auto y = static_cast<size_t>((cy + o.y) + 0.49999999999999994);
       return 255 - ValorAro(px[x + y * w], azul);
     };
-    for (const Point& d : direcciones) {
-      for (double rho : {r - 0.7, r + 0.7}) ringSum += valor(cx + rho * d.x, cy + rho * d.y);
-      outerSum += valor(cx + 1.5 * r * d.x, cy + 1.5 * r * d.y);
-    }
+    for (const Point& o : m.anillo) ringSum += valor(o);
+    for (const Point& o : m.fuera) outerSum += valor(o);
     return static_cast<double>(ringSum) / 32 - static_cast<double>(outerSum) / 16;
   }
-  auto muestra = [&](double fx, double fy, int64_t& sum, int32_t& count) {
-    const int32_t x = Round(fx), y = Round(fy);
+  auto muestra = [&](const Point& o, int64_t& sum, int32_t& count) {
+    const int32_t x = Round(cx + o.x), y = Round(cy + o.y);
     if (x < 0 || y < 0 || x >= W || y >= H) return;
     sum += 255 - ValorAro(imagen.At(x, y), azul);
     count += 1;
   };
-  for (const Point& d : direcciones) {
-    for (double rho : {r - 0.7, r + 0.7}) muestra(cx + rho * d.x, cy + rho * d.y, ringSum, ringCount);
-    muestra(cx + 1.5 * r * d.x, cy + 1.5 * r * d.y, outerSum, outerCount);
-  }
+  for (const Point& o : m.anillo) muestra(o, ringSum, ringCount);
+  for (const Point& o : m.fuera) muestra(o, outerSum, outerCount);
   if (ringCount == 0 || outerCount == 0) return 0.0;
   return static_cast<double>(ringSum) / ringCount - static_cast<double>(outerSum) / outerCount;
 }
@@ -83,11 +92,23 @@ ResultadoBusqueda OmrReader::BusquedaLocal(const std::vector<Point>& puntos, dou
   const int64_t A = rango(alcanceY);
   const int64_t B = rango(alcanceX);
 
+  const MuestrasAro muestras(r);
+  // The stages revisit some shifts; a shift's score is the same every time, so it is kept.
+  struct Visto {
+    int64_t dx, dy;
+    double s;
+  };
+  std::vector<Visto> vistos;
+  vistos.reserve(64);
   auto Score = [&](int64_t dx, int64_t dy) {
+    for (const Visto& v : vistos)
+      if (v.dx == dx && v.dy == dy) return v.s;
     double suma = 0.0;
     for (const Point& p : puntos)
-      suma += PuntajeAro(p.x + static_cast<double>(dx), p.y + static_cast<double>(dy), r);
-    return suma / static_cast<double>(puntos.size());
+      suma += PuntajeAro(p.x + static_cast<double>(dx), p.y + static_cast<double>(dy), muestras);
+    const double s = suma / static_cast<double>(puntos.size());
+    vistos.push_back({dx, dy, s});
+    return s;
   };
 
   const double s0 = Score(0, 0);

@@ -1,6 +1,7 @@
 #include "omr/image/Imagen.h"
 
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "omr/image/Decodificador.h"
@@ -20,6 +21,13 @@ Imagen::Imagen(int32_t w, int32_t h) : w_(w), h_(h) {
   if (w < 0 || h < 0) Fail(FailureKind::Argument, "Image size must not be negative.");
   px_ = std::make_shared<int32_t[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
 }
+
+Imagen::Imagen(int32_t w, int32_t h, SinCeros) : w_(w), h_(h) {
+  if (w < 0 || h < 0) Fail(FailureKind::Argument, "Image size must not be negative.");
+  px_ = std::make_shared_for_overwrite<int32_t[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
+}
+
+Imagen Imagen::PorEscribir(int32_t w, int32_t h) { return Imagen(w, h, SinCeros{}); }
 
 namespace {
 
@@ -97,7 +105,7 @@ Imagen Remuestrear(const Fuente& src, int32_t ancho) {
     Fail(FailureKind::Argument, "Scaled size is out of range.");
   const int32_t alto = static_cast<int32_t>(alto64);
 
-  Imagen r(ancho, alto);
+  Imagen r = Imagen::PorEscribir(ancho, alto);
   int32_t* dst = r.PixelesMut();
   const double sx = static_cast<double>(W) / ancho;
   const double sy = static_cast<double>(H) / alto;
@@ -146,8 +154,16 @@ Imagen Remuestrear(const Fuente& src, int32_t ancho) {
 // Every pixel of a source, packed, in one pass over the destination.
 template <typename Fuente>
 Imagen Empaquetar(const Fuente& src) {
-  Imagen img(src.W(), src.H());
+  Imagen img = Imagen::PorEscribir(src.W(), src.H());
   int32_t* px = img.PixelesMut();
+  if constexpr (std::is_same_v<Fuente, RgbGirado>) {
+    if (src.giro == 0) {  // the common case: one straight run the compiler can widen
+      const uint8_t* s = src.px;
+      const size_t n = static_cast<size_t>(src.w) * static_cast<size_t>(src.h);
+      for (size_t i = 0; i < n; ++i) px[i] = (s[3 * i] << 16) | (s[3 * i + 1] << 8) | s[3 * i + 2];
+      return img;
+    }
+  }
   for (int32_t y = 0; y < img.H(); ++y) {
     const typename Fuente::Fila f = src.FilaDe(y);
     int32_t* fila = px + static_cast<size_t>(y) * static_cast<size_t>(img.W());
@@ -189,7 +205,7 @@ Imagen Imagen::Girar(int32_t grados) const {
   const int32_t W = w_, H = h_;
   const int32_t* src = px_.get();
   auto fuente = [&](int32_t x, int32_t y) { return src[static_cast<size_t>(x) + static_cast<size_t>(y) * W]; };
-  Imagen r = g == 180 ? Imagen(W, H) : Imagen(H, W);
+  Imagen r = g == 180 ? PorEscribir(W, H) : PorEscribir(H, W);
   int32_t* dst = r.PixelesMut();
   const int32_t rw = r.w_, rh = r.h_;
   // One pass over the destination; each pixel fetches its source.

@@ -11,6 +11,8 @@ class Imagen {
  public:
   // A black image of w x h pixels (w, h >= 0).
   Imagen(int32_t w, int32_t h);
+  // An image whose pixels are left unset, for an operation that writes every one of them.
+  static Imagen PorEscribir(int32_t w, int32_t h);
 
   int32_t W() const { return w_; }
   int32_t H() const { return h_; }
@@ -35,6 +37,8 @@ class Imagen {
   static int32_t OrientacionExif(std::span<const uint8_t> datos);
 
  private:
+  struct SinCeros {};
+  Imagen(int32_t w, int32_t h, SinCeros);
   int32_t w_ = 0;
   int32_t h_ = 0;
   std::shared_ptr<int32_t[]> px_;

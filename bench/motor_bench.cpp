@@ -122,6 +122,18 @@ void Leer(benchmark::State& s) {
 }
 BENCHMARK(Leer)->Arg(60)->Arg(20)->Arg(4000)->Arg(2480)->Unit(benchmark::kMillisecond);
 
+// Everything Leer does after the load: the cost that sits on top of the decode.
+void LeerCargada(benchmark::State& s) {
+  const Muestra& m = Hoja(s);
+  OmrReader cargado;
+  cargado.Cargar(m.datos);
+  for (auto _ : s) {
+    OmrReader r = cargado;
+    benchmark::DoNotOptimize(r.LeerCargada(m.p));
+  }
+}
+BENCHMARK(LeerCargada)->Arg(60)->Arg(20)->Unit(benchmark::kMicrosecond);
+
 void Plantilla(benchmark::State& s) {
   const Muestra& m = Hoja(s);
   for (auto _ : s) benchmark::DoNotOptimize(Plantilla::DesdeJson(m.textoPlantilla));

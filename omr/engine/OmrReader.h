@@ -136,6 +136,8 @@ class OmrReader {
     double mediaRef = 255;
   };
   Resultado Leer(std::span<const uint8_t> datos, const Plantilla& p);
+  // Everything Leer does once the image is loaded (Cargar), from the dropout channel on.
+  Resultado LeerCargada(const Plantilla& p);
   // The registration frame in template units (regX0, regY0, regDX, regDY).
   void FijarRegistro(const Plantilla& p);
   static Umbrales UmbralesDe(const Plantilla& p, const Colocacion& col);

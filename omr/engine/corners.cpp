@@ -24,12 +24,20 @@ Point CentroRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return {static_cast<double>(int64_t{x0} + x1) * 0.5, static_cast<double>(int64_t{y0} + y1) * 0.5};
 }
 
+int64_t PasoBloques(int32_t size) { return std::max(2, Truncate(size * 0.25)); }
+
 // The block grid of a square, top row first, each row left to right.
 template <typename F>
 void RecorrerBloques(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size, F&& f) {
-  const int64_t step = std::max(2, Truncate(size * 0.25));
+  const int64_t step = PasoBloques(size);
   for (int64_t y = y0; y <= int64_t{y1} - size; y += step)
     for (int64_t x = x0; x <= int64_t{x1} - size; x += step) f(static_cast<int32_t>(x), static_cast<int32_t>(y));
+}
+
+size_t CuentaBloques(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size) {
+  const int64_t step = PasoBloques(size);
+  auto n = [&](int64_t a, int64_t b) { return b - size < a ? 0 : (b - size - a) / step + 1; };
+  return static_cast<size_t>(n(x0, x1) * n(y0, y1));
 }
 
 struct Fila {
@@ -99,7 +107,7 @@ Point OmrReader::EsquinaExtrema(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
                                 int32_t sy) const {
   const std::array<int64_t, 5> o = MuestrasBloque(size);
   std::vector<Bloque> cands;
-  cands.reserve(4096);
+  cands.reserve(CuentaBloques(x0, y0, x1, y1, size));
   RecorrerBloques(x0, y0, x1, y1, size, [&](int32_t x, int32_t y) { cands.push_back({MediaBloque(x, y, o), x, y}); });
   if (cands.empty()) return CentroRegion(x0, y0, x1, y1);
 

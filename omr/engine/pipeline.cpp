@@ -48,6 +48,10 @@ Resultado OmrReader::Leer(std::span<const uint8_t> datos, const Plantilla& p) {
   diag = Diagnostico{};
 
   Cargar(datos);
+  return LeerCargada(p);
+}
+
+Resultado OmrReader::LeerCargada(const Plantilla& p) {
   FijarCanal(p.dropout_channel);
 
   FijarRegistro(p);

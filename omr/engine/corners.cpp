@@ -24,6 +24,21 @@ Point CentroRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return {static_cast<double>(int64_t{x0} + x1) * 0.5, static_cast<double>(int64_t{y0} + y1) * 0.5};
 }
 
+// The pixels first, then their levels in one plain loop the compiler can widen (wider where
+// the processor allows); the sum is of integers, so its order does not matter, and each
+// level is the same double expression either way.
+__attribute__((target_clones("avx2", "default"))) int64_t SumaGris25(const int32_t* base, size_t w,
+                                                                     const std::array<int64_t, 5>& o) {
+  int32_t muestras[25];
+  for (size_t i = 0; i < 5; ++i) {
+    const int32_t* fila = base + static_cast<size_t>(o[i]) * w;
+    for (size_t j = 0; j < 5; ++j) muestras[i * 5 + j] = fila[o[j]];
+  }
+  int64_t suma = 0;
+  for (int k = 0; k < 25; ++k) suma += OmrReader::Gris(muestras[k]);
+  return suma;
+}
+
 int64_t PasoBloques(int32_t size) { return std::max(2, Truncate(size * 0.25)); }
 
 // The block grid of a square, top row first, each row left to right.
@@ -161,17 +176,9 @@ double OmrReader::MediaBloque(int32_t x, int32_t y, int32_t size) const { return
 
 double OmrReader::MediaBloque(int32_t x, int32_t y, const std::array<int64_t, 5>& o) const {  // A block wholly inside needs no test per sample.
   if (int64_t{x} + o[0] >= 0 && int64_t{y} + o[0] >= 0 && int64_t{x} + o[4] < W && int64_t{y} + o[4] < H) {
-    const int32_t* px = imagen.Pixeles();
-    // The pixels first, then their levels in one plain loop the compiler can widen; the sum
-    // is of integers, so its order does not matter.
-    int32_t muestras[25];
-    for (size_t i = 0; i < 5; ++i) {
-      const int32_t* fila = px + static_cast<size_t>(y + o[i]) * static_cast<size_t>(W) + x;
-      for (size_t j = 0; j < 5; ++j) muestras[i * 5 + j] = fila[o[j]];
-    }
-    int64_t suma = 0;
-    for (int k = 0; k < 25; ++k) suma += Gris(muestras[k]);
-    return static_cast<double>(suma) / 25.0;
+    return static_cast<double>(SumaGris25(imagen.Pixeles() + static_cast<size_t>(y) * static_cast<size_t>(W) + x,
+                                          static_cast<size_t>(W), o)) /
+           25.0;
   }
   int64_t suma = 0;
   for (size_t i = 0; i < 5; ++i) {

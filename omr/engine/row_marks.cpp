@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,12 @@ constexpr int64_t kPreguntasMaximas = 10000;
 constexpr int64_t kBurbujasMaximas = 20000;
 
 constexpr int32_t kOscuro = 110;
+
+// 1 for each dark pixel of a row stretch, 0 for the others: one plain loop the compiler can
+// widen (wider where the processor allows), each level the same double expression either way.
+__attribute__((target_clones("avx2", "default"))) void MarcarOscuros(const int32_t* px, size_t n, int32_t* out) {
+  for (size_t k = 0; k < n; ++k) out[k] = OmrReader::Gris(px[k]) < kOscuro;
+}
 
 }  // namespace
 
@@ -62,15 +69,19 @@ std::optional<std::vector<double>> OmrReader::DeltasMarcas(const std::vector<dou
     c0 = std::min(c0, std::max<int64_t>(0, v.ex - hw));
     c1 = std::max(c1, std::min<int64_t>(W - 1, v.ex + hw));
   }
-  std::vector<std::vector<int32_t>> prefijos(static_cast<size_t>(std::max(H, 0)));
+  // One flat table of row prefixes, each row filled the first time a window reaches it.
+  const size_t ancho = c1 >= c0 ? static_cast<size_t>(c1 - c0 + 2) : 1;
+  const auto prefijos = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(std::max(H, 0)) * ancho);
+  std::vector<uint8_t> hecha(static_cast<size_t>(std::max(H, 0)), 0);
   auto oscuros = [&](int64_t j, int64_t ex) -> int32_t {
     const int64_t a = std::max<int64_t>(0, ex - hw), b = std::min<int64_t>(W - 1, ex + hw);
     if (a > b) return 0;
-    std::vector<int32_t>& pre = prefijos[static_cast<size_t>(j)];
-    if (pre.empty()) {
-      pre.assign(static_cast<size_t>(c1 - c0 + 2), 0);
-      for (int64_t x = c0; x <= c1; ++x)
-        pre[x - c0 + 1] = pre[x - c0] + (GrayAt(static_cast<int32_t>(x), static_cast<int32_t>(j)) < kOscuro);
+    int32_t* pre = prefijos.get() + static_cast<size_t>(j) * ancho;
+    if (!hecha[static_cast<size_t>(j)]) {
+      hecha[static_cast<size_t>(j)] = 1;
+      pre[0] = 0;
+      MarcarOscuros(imagen.Pixeles() + static_cast<size_t>(j) * static_cast<size_t>(W) + c0, ancho - 1, pre + 1);
+      for (size_t k = 1; k < ancho; ++k) pre[k] += pre[k - 1];
     }
     return pre[b - c0 + 1] - pre[a - c0];
   };

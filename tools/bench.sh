@@ -20,12 +20,14 @@ pin=()
 command -v taskset >/dev/null && pin=(taskset -c "$cpu")
 exe=build-bench/zelto-omr
 
-"${pin[@]}" build-bench/bench/omr_bench --benchmark_out="$work/bench.csv" --benchmark_out_format=csv "$@"
+# Five repetitions each, and the median of them in the table: this damps a noisy machine.
+"${pin[@]}" build-bench/bench/omr_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$work/bench.csv" --benchmark_out_format=csv "$@"
 "${pin[@]}" build-bench/bench/omr_bench --muestras="$work" >/dev/null
 
-# Milliseconds of one benchmark's real time, by its exact name.
+# Milliseconds of one benchmark's median real time, by its exact name.
 ms() {
-  awk -F, -v n="\"$1\"" '$1 == n {
+  awk -F, -v n="\"$1_median\"" '$1 == n {
     f = ($5 == "ns") ? 1e-6 : ($5 == "us") ? 1e-3 : ($5 == "ms") ? 1 : 1000
     printf "%.3f", $3 * f; found = 1 }
     END { if (!found) printf "nan" }' "$work/bench.csv"
@@ -79,9 +81,8 @@ fila hoja60_4000x3000.jpg hoja60.json StbDecode/1 Leer/4000
 fila hoja60_2480x3508.png hoja60.json StbDecode/2 Leer/2480
 
 leer=$(ms Leer/60)
-cargar=$(ms Cargar/0)
 echo
-awk -v l="$leer" -v c="$cargar" 'BEGIN { printf "Leer after decoding, 1600-px 60-question sheet: %.3f ms\n", l - c }'
+echo "Leer after decoding, 1600-px 60-question sheet: $(ms LeerCargada/60) ms"
 read -r _ c s < <(grep '^hoja60_1600.jpg ' "$work/filas")
 awk -v c="$c" -v s="$s" 'BEGIN { printf "server per request / command line per sheet (1600 px): %.3f; %.0f sheets/s on one core\n", s / c, 1000 / s }'
 awk -v s="$s" -v l="$leer" -v p="$(ms Plantilla/60)" -v w="$(ms Escribir/60)" \

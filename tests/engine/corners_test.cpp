@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,32 @@ TEST(Corners, TinyAndHugeInputsReturn) {
   EXPECT_EQ(q.x, 150);
   EXPECT_EQ(q.y, 100);
   EXPECT_EQ(r.MediaBloque(-5, -5, 6), 255.0 * 24 / 25);  // one sample inside, the rest read 255
+}
+
+// The level of a block is worked out by a widened loop; it must be the plain mean of its 25
+// sample levels everywhere, on every colour and at every edge.
+TEST(Corners, BlockLevelIsTheMeanOfItsSampleLevels) {
+  std::mt19937 azar(7);
+  Imagen img(97, 61);
+  for (int32_t i = 0; i < 97 * 61; ++i) img.PixelesMut()[i] = static_cast<int32_t>(azar() & 0xFFFFFF);
+  OmrReader r;
+  r.FijarImagen(img);
+  for (int32_t size : {6, 7, 13, 23, 40, 60}) {
+    const double inner = std::max(4.0, size * 0.7);
+    const double m = (size - inner) * 0.5;
+    for (int k = 0; k < 200; ++k) {
+      const int32_t x = static_cast<int32_t>(azar() % 140) - 40, y = static_cast<int32_t>(azar() % 100) - 40;
+      int64_t suma = 0;
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+          const auto px = x + static_cast<int32_t>((j * inner) * 0.25 + m);
+          const auto py = y + static_cast<int32_t>((i * inner) * 0.25 + m);
+          suma += (px >= 0 && py >= 0 && px < 97 && py < 61) ? r.GrayAt(px, py) : 255;
+        }
+      ASSERT_EQ(r.MediaBloque(x, y, size), static_cast<double>(suma) / 25.0)
+          << "block at " << x << "," << y << " of size " << size;
+    }
+  }
 }
 
 }  // namespace

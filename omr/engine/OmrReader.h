@@ -184,9 +184,10 @@ class OmrReader {
   // The sample offsets of a ring of radius r, worked out once for a whole search.
   struct MuestrasAro {
     double r;
+    bool azul;                     // the blue channel (a red dropout) instead of gray
     std::array<Point, 32> anillo;  // r - 0.7 and r + 0.7 along each direction
     std::array<Point, 16> fuera;   // 1.5 r along each direction
-    explicit MuestrasAro(double r);
+    MuestrasAro(double r, bool azul);
   };
   double PuntajeAro(double cx, double cy, const MuestrasAro& m) const;
   std::optional<int32_t> AroAt(int32_t x, int32_t y) const;

@@ -24,29 +24,59 @@ Point CentroRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return {static_cast<double>(int64_t{x0} + x1) * 0.5, static_cast<double>(int64_t{y0} + y1) * 0.5};
 }
 
-// The pixels first, then their levels in one plain loop the compiler can widen (wider where
-// the processor allows); the sum is of integers, so its order does not matter, and each
-// level is the same double expression either way.
-__attribute__((target_clones("avx2", "default"))) int64_t SumaGris25(const int32_t* base, size_t w,
-                                                                     const std::array<int64_t, 5>& o) {
-  int32_t muestras[25];
-  for (size_t i = 0; i < 5; ++i) {
-    const int32_t* fila = base + static_cast<size_t>(o[i]) * w;
-    for (size_t j = 0; j < 5; ++j) muestras[i * 5 + j] = fila[o[j]];
+// The 25-sample sums of n blocks along a row, paso pixels apart, each block wholly inside;
+// primera is the first sample of the first block and d the sample offsets from it. The pixels
+// first, then their levels in one plain loop the compiler can widen (wider where the processor
+// allows): the sum is of integers, so its order does not matter, and each level is the same
+// double expression either way.
+__attribute__((target_clones("avx2", "default"))) void SumasFila(const int32_t* primera, size_t w, size_t n,
+                                                                 size_t paso, const std::array<size_t, 5>& d,
+                                                                 int64_t* sumas) {
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t* base = primera + k * paso;
+    int32_t muestras[25];
+    for (size_t i = 0; i < 5; ++i) {
+      const int32_t* fila = base + d[i] * w;
+      for (size_t j = 0; j < 5; ++j) muestras[i * 5 + j] = fila[d[j]];
+    }
+    int64_t suma = 0;
+    for (int m = 0; m < 25; ++m) suma += OmrReader::Gris(muestras[m]);
+    sumas[k] = suma;
   }
-  int64_t suma = 0;
-  for (int k = 0; k < 25; ++k) suma += OmrReader::Gris(muestras[k]);
-  return suma;
+}
+
+std::array<size_t, 5> DesdeLaPrimera(const std::array<int64_t, 5>& o) {
+  std::array<size_t, 5> d;
+  for (size_t k = 0; k < 5; ++k) d[k] = static_cast<size_t>(o[k] - o[0]);
+  return d;
 }
 
 int64_t PasoBloques(int32_t size) { return std::max(2, Truncate(size * 0.25)); }
 
-// The block grid of a square, top row first, each row left to right.
+// The levels of the block grid of a square, top row first, each row left to right. A row
+// wholly inside the image is summed in one call.
 template <typename F>
-void RecorrerBloques(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size, F&& f) {
+void RecorrerBloques(const OmrReader& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size,
+                     const std::array<int64_t, 5>& o, F&& f) {
   const int64_t step = PasoBloques(size);
-  for (int64_t y = y0; y <= int64_t{y1} - size; y += step)
-    for (int64_t x = x0; x <= int64_t{x1} - size; x += step) f(static_cast<int32_t>(x), static_cast<int32_t>(y));
+  const int64_t n = int64_t{x1} - size < x0 ? 0 : (int64_t{x1} - size - x0) / step + 1;
+  if (n == 0) return;
+  const int64_t xn = x0 + (n - 1) * step;
+  const std::array<size_t, 5> d = DesdeLaPrimera(o);
+  std::vector<int64_t> sumas;  // only a row inside needs them, and then n is below the width
+  for (int64_t y = y0; y <= int64_t{y1} - size; y += step) {
+    if (x0 + o[0] >= 0 && y + o[0] >= 0 && xn + o[4] < r.W && y + o[4] < r.H) {
+      sumas.resize(static_cast<size_t>(n));
+      const size_t primera = static_cast<size_t>(y + o[0]) * static_cast<size_t>(r.W) + static_cast<size_t>(x0 + o[0]);
+      SumasFila(r.imagen.Pixeles() + primera, static_cast<size_t>(r.W), sumas.size(), static_cast<size_t>(step), d,
+                sumas.data());
+      for (int64_t k = 0; k < n; ++k)
+        f(static_cast<int32_t>(x0 + k * step), static_cast<int32_t>(y), static_cast<double>(sumas[k]) / 25.0);
+      continue;
+    }
+    for (int64_t x = x0; x <= int64_t{x1} - size; x += step)
+      f(static_cast<int32_t>(x), static_cast<int32_t>(y), r.MediaBloque(static_cast<int32_t>(x), static_cast<int32_t>(y), o));
+  }
 }
 
 size_t CuentaBloques(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size) {
@@ -123,7 +153,8 @@ Point OmrReader::EsquinaExtrema(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
   const std::array<int64_t, 5> o = MuestrasBloque(size);
   std::vector<Bloque> cands;
   cands.reserve(CuentaBloques(x0, y0, x1, y1, size));
-  RecorrerBloques(x0, y0, x1, y1, size, [&](int32_t x, int32_t y) { cands.push_back({MediaBloque(x, y, o), x, y}); });
+  RecorrerBloques(*this, x0, y0, x1, y1, size, o,
+                  [&](int32_t x, int32_t y, double media) { cands.push_back({media, x, y}); });
   if (cands.empty()) return CentroRegion(x0, y0, x1, y1);
 
   std::vector<double> medias;
@@ -176,9 +207,10 @@ double OmrReader::MediaBloque(int32_t x, int32_t y, int32_t size) const { return
 
 double OmrReader::MediaBloque(int32_t x, int32_t y, const std::array<int64_t, 5>& o) const {  // A block wholly inside needs no test per sample.
   if (int64_t{x} + o[0] >= 0 && int64_t{y} + o[0] >= 0 && int64_t{x} + o[4] < W && int64_t{y} + o[4] < H) {
-    return static_cast<double>(SumaGris25(imagen.Pixeles() + static_cast<size_t>(y) * static_cast<size_t>(W) + x,
-                                          static_cast<size_t>(W), o)) /
-           25.0;
+    const size_t primera = static_cast<size_t>(y + o[0]) * static_cast<size_t>(W) + static_cast<size_t>(x + o[0]);
+    int64_t suma = 0;
+    SumasFila(imagen.Pixeles() + primera, static_cast<size_t>(W), 1, 0, DesdeLaPrimera(o), &suma);
+    return static_cast<double>(suma) / 25.0;
   }
   int64_t suma = 0;
   for (size_t i = 0; i < 5; ++i) {
@@ -196,8 +228,7 @@ Point OmrReader::DarkestBlock(int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
   double best = 1e9;
   Point res = CentroRegion(x0, y0, x1, y1);
   const std::array<int64_t, 5> o = MuestrasBloque(size);
-  RecorrerBloques(x0, y0, x1, y1, size, [&](int32_t x, int32_t y) {
-    const double lvl = MediaBloque(x, y, o);
+  RecorrerBloques(*this, x0, y0, x1, y1, size, o, [&](int32_t x, int32_t y, double lvl) {
     if (lvl < best) {
       best = lvl;
       res = CentroBloque(x, y, size);

@@ -31,7 +31,7 @@ std::optional<int32_t> OmrReader::AroAt(int32_t x, int32_t y) const {
   return ValorAro(imagen.At(x, y), canalDropout == "red");
 }
 
-OmrReader::MuestrasAro::MuestrasAro(double radio) : r(radio) {
+OmrReader::MuestrasAro::MuestrasAro(double radio, bool enAzul) : r(radio), azul(enAzul) {
   // The same products as written per sample: rho * d and (1.5 * r) * d.
   for (size_t i = 0; i < direcciones.size(); ++i) {
     const Point& d = direcciones[i];
@@ -41,7 +41,7 @@ OmrReader::MuestrasAro::MuestrasAro(double radio) : r(radio) {
   }
 }
 
-double OmrReader::PuntajeAro(double cx, double cy, double r) const { return PuntajeAro(cx, cy, MuestrasAro(r)); }
+double OmrReader::PuntajeAro(double cx, double cy, double r) const { return PuntajeAro(cx, cy, MuestrasAro(r, canalDropout == "red")); }
 
 double OmrReader::PuntajeAro(double cx, double cy, const MuestrasAro& m) const {
   const double r = m.r;
@@ -50,7 +50,7 @@ double OmrReader::PuntajeAro(double cx, double cy, const MuestrasAro& m) const {
   const double margen = 1.5 * std::fabs(r) + 2.0;
   if (cx < -margen || cy < -margen || cx > W + margen || cy > H + margen) return 0.0;
 
-  const bool azul = canalDropout == "red";
+  const bool azul = m.azul;
   int64_t ringSum = 0, outerSum = 0;
   int32_t ringCount = 0, outerCount = 0;
 
@@ -92,7 +92,7 @@ ResultadoBusqueda OmrReader::BusquedaLocal(const std::vector<Point>& puntos, dou
   const int64_t A = rango(alcanceY);
   const int64_t B = rango(alcanceX);
 
-  const MuestrasAro muestras(r);
+  const MuestrasAro muestras(r, canalDropout == "red");
   // The stages revisit some shifts; a shift's score is the same every time, so it is kept.
   struct Visto {
     int64_t dx, dy;

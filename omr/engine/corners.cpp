@@ -53,13 +53,18 @@ std::array<size_t, 5> DesdeLaPrimera(const std::array<int64_t, 5>& o) {
 
 int64_t PasoBloques(int32_t size) { return std::max(2, Truncate(size * 0.25)); }
 
+// How many blocks of the grid fit along one side, from a to b.
+int64_t BloquesEnLado(int64_t a, int64_t b, int32_t size, int64_t step) {
+  return b - size < a ? 0 : (b - size - a) / step + 1;
+}
+
 // The levels of the block grid of a square, top row first, each row left to right. A row
 // wholly inside the image is summed in one call.
 template <typename F>
 void RecorrerBloques(const OmrReader& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size,
                      const std::array<int64_t, 5>& o, F&& f) {
   const int64_t step = PasoBloques(size);
-  const int64_t n = int64_t{x1} - size < x0 ? 0 : (int64_t{x1} - size - x0) / step + 1;
+  const int64_t n = BloquesEnLado(x0, x1, size, step);
   if (n == 0) return;
   const int64_t xn = x0 + (n - 1) * step;
   const std::array<size_t, 5> d = DesdeLaPrimera(o);
@@ -81,8 +86,7 @@ void RecorrerBloques(const OmrReader& r, int32_t x0, int32_t y0, int32_t x1, int
 
 size_t CuentaBloques(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size) {
   const int64_t step = PasoBloques(size);
-  auto n = [&](int64_t a, int64_t b) { return b - size < a ? 0 : (b - size - a) / step + 1; };
-  return static_cast<size_t>(n(x0, x1) * n(y0, y1));
+  return static_cast<size_t>(BloquesEnLado(x0, x1, size, step) * BloquesEnLado(y0, y1, size, step));
 }
 
 struct Fila {

@@ -58,8 +58,10 @@ std::optional<DecisionUnidad> OmrReader::ResolverBorron(const std::vector<Entrad
   std::vector<const Entrada*> marcadas;
   for (const Entrada& e : entradas)
     if (e.ratio >= fillThr) marcadas.push_back(&e);
+  // Only a NaN threshold gets here with nothing marked; the levels then settle nothing.
+  if (marcadas.empty()) return std::nullopt;
 
-  const Entrada* best = At(marcadas, 0);
+  const Entrada* best = marcadas.front();
   double mediaBest = medias.Get(best->label);
   for (size_t i = 1; i < marcadas.size(); ++i) {
     const double m = medias.Get(marcadas[i]->label);

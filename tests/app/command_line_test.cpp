@@ -175,3 +175,22 @@ TEST_F(LineaDeOrdenes, ReadsTheExampleSheet) {
     EXPECT_TRUE(Empieza(c.out, R"({"ok":false,"lectura":false,"error":"IOException: )")) << c.out;
   }
 }
+
+// A NaN fill threshold completes the reading, so the scan is written before the result writer
+// refuses the NaN in the thresholds; the scan is the same JPEG a sound template gives.
+TEST_F(LineaDeOrdenes, NanThresholdWritesTheScanThenFailsInTheWriter) {
+  const auto ej = BuscarEjemplo();
+  if (!ej) GTEST_SKIP() << "no example sheet in examples/";
+  std::string texto = Leer(ej->plantilla);
+  texto.insert(texto.rfind('}'), R"(,"fill_threshold":"NaN")");  // the last occurrence of a member counts
+  Escribir(P("nan.json"), texto);
+
+  const Corrida sano = Correr({"--imagen=" + ej->hoja, "--plantilla=" + ej->plantilla, "--escaneo=" + P("sano.jpg")});
+  ASSERT_EQ(sano.status, 0) << sano.out;
+  const Corrida nan = Correr({"--imagen=" + ej->hoja, "--plantilla=" + P("nan.json"), "--escaneo=" + P("nan.jpg")});
+  EXPECT_EQ(nan.status, 1) << nan.out;
+  EXPECT_EQ(nan.out, Error("ArgumentException: A number that is not finite cannot be written as JSON.", false));
+  EXPECT_TRUE(nan.err.empty()) << nan.err;
+  ASSERT_TRUE(std::filesystem::exists(P("nan.jpg"))) << "the reading completed, so its scan must be written";
+  EXPECT_EQ(Leer(P("nan.jpg")), Leer(P("sano.jpg"))) << "the scan depends only on the working image";
+}

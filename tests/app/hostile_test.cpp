@@ -163,7 +163,7 @@ std::vector<Caso> Casos() {
       {"ring_r_nan", false, h, [] { return Resp({{"ring_r", "\"NaN\""}}); }, E::Resultado, ""},
       {"row_marks_huge_values", false, h, [] { return T({{"row_marks", "[1e308,-1e308,0,1e-300]"}}); }, E::Resultado, ""},
       {"header_row_marks_huge_values", false, h, [] { return T({{"header_row_marks", "[-1e300,1e300]"}}); }, E::Resultado, ""},
-      {"fill_threshold_nan", false, h, [] { return T({{"fill_threshold", "\"NaN\""}}); }, E::Inesperado, ""},
+      {"fill_threshold_nan", false, h, [] { return T({{"fill_threshold", "\"NaN\""}}); }, E::Inesperado, "ArgumentException: "},
       {"fill_threshold_infinite", false, h, [] { return T({{"fill_threshold", "1e400"}}); }, E::Resultado, ""},
       {"orientation_box_huge", false, h, [] { return T({{"orientacion", R"({"x":1e300,"y":-1e300,"w":1e9,"h":-5})"}}); }, E::Resultado, ""},
       {"orientation_box_nan", false, h, [] { return T({{"orientacion", R"({"x":"NaN","y":"NaN","w":"NaN","h":"NaN"})"}}); }, E::Resultado, ""},

@@ -14,6 +14,8 @@ using omr::pintor::KindOf;
 
 namespace {
 
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
 struct Opcion {
   std::string label;
   double ratio;
@@ -65,6 +67,8 @@ TEST(Decisions, DecideUnitTable) {
       {"first of equal levels is best", {{"A", 0.5, 100}, {"B", 0.9, 100}}, 0.3, 0.45, 220, "A|B", "double", 0.5},
       {"tie at top below fill is blank", {{"A", 0.2, 60}, {"B", 0.2, 60}}, 0.3, 0.45, 220, std::nullopt, "blank", 0.2},
       {"darkest mark faint by its own ratio", {{"A", 0.9, 200}, {"B", 0.4, 60}}, 0.3, 0.45, 220, "B", "faint", 0.4},
+      {"NaN thresholds mark nothing and give an empty double",
+       {{"A", 0.9, 60}, {"B", 0.8, 60}}, kNan, kNan, 220, "", "double", 0.9},
   };
   for (const CasoDecision& c : casos) {
     const DecisionUnidad d = Decidir(c.opciones, c.fill, c.review, c.ref);
@@ -75,10 +79,9 @@ TEST(Decisions, DecideUnitTable) {
 }
 
 TEST(Decisions, FailuresAreCheckedAndNamed) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(KindOf([] { Decidir({}, 0.3, 0.45, 220); }), FailureKind::Index) << "a question without options";
-  EXPECT_EQ(KindOf([&] { Decidir({{"A", 0.9, 60}, {"B", 0.8, 60}}, nan, nan, 220); }), FailureKind::Index)
-      << "a NaN fill threshold reaches the erasure rule with nothing marked";
+  EXPECT_EQ(KindOf([] { Decidir({}, kNan, kNan, 220); }), FailureKind::Index)
+      << "a question without options, NaN thresholds";
   EXPECT_EQ(KindOf([] {
               OrderedMap<std::string, double> medias;
               medias.Set("A", 60);

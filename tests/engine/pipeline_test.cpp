@@ -15,7 +15,10 @@
 #include "omr/engine/OmrReader.h"
 #include "omr/image/Codificador.h"
 #include "omr/json/Failure.h"
+#include "omr/json/Writer.h"
+#include "omr/output/LecturaJson.h"
 #include "tests/support/Archivo.h"
+#include "tests/support/Fallo.h"
 #include "tests/support/Foto.h"
 #include "tests/support/Pintor.h"
 
@@ -233,10 +236,16 @@ TEST_F(HojaBlanca, NonFiniteGeometryStillEndsAReading) {
   EXPECT_EQ(r.Cajas.at(1), (std::array<int32_t, 4>{0, 0, 0, 0})) << "NaN box edges round to 0";
   EXPECT_EQ(reader.diag.SampleR, 3);
 
+  // A NaN threshold marks nothing yet still completes the reading; only the writer refuses it.
   p.registration = Pagina().registration;
   p.fill_threshold = std::nan("");
-  const std::string fallo = FalloDe(png, p);
-  EXPECT_NE(fallo.find("Exception: "), std::string::npos) << "a NaN threshold with questions must end as a named failure: " << fallo;
+  const Resultado conNan = Leer();
+  ASSERT_EQ(conNan.Answers.size(), 2u);
+  for (const auto& [n, a] : conNan.Answers) EXPECT_EQ(a, "") << "question " << n << " is not an empty double";
+  std::string doc;
+  json::Writer w(doc);
+  EXPECT_EQ(pintor::KindOf([&] { LecturaJson::Escribir(w, conNan, reader.diag, 0); }), FailureKind::Argument)
+      << "the writer must refuse the NaN thresholds";
 }
 
 TEST_F(HojaBlanca, QuestionsWithoutOptionsFailWhenDecided) {

@@ -32,6 +32,22 @@ struct Descriptor {
   int Soltar() { return std::exchange(fd, -1); }
 };
 
+// What the open descriptor is; a file of `vedados` is refused before a byte moves.
+struct stat Examinar(int fd, const std::string& path, std::span<const Identidad> vedados) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) Fail(FailureKind::IO, Describir(errno, path));
+  for (const Identidad& v : vedados)
+    if (v.dev == static_cast<uint64_t>(st.st_dev) && v.ino == static_cast<uint64_t>(st.st_ino))
+      Fail(FailureKind::IO, "The path is the server's own " + std::string(v.nombre) + ": '" + path + "'");
+  return st;
+}
+
+// Back to waiting reads and writes once the open is done.
+void Bloqueante(int fd, const std::string& path) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(FailureKind::IO, Describir(errno, path));
+}
+
 }  // namespace
 
 void EscribirSalida(std::string_view bytes) {
@@ -99,16 +115,32 @@ bool LectorLineas::Siguiente(std::string& linea) {
   }
 }
 
+std::vector<Identidad> FlujosPropios() {
+  std::vector<Identidad> v;
+  for (const auto& [fd, nombre] : {std::pair{STDIN_FILENO, "standard input"}, std::pair{STDOUT_FILENO, "standard output"}}) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) v.push_back({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), nombre});
+  }
+  return v;
+}
+
 bool ExisteArchivo(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string LeerArchivo(const std::string& path) {
+std::string LeerArchivo(const std::string& path, std::span<const Identidad> vedados) {
   SinNul(path);
-  Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // Non-blocking, so that a FIFO nobody writes to opens at once instead of waiting for a writer.
+  Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
   if (d.fd < 0) Fail(FailureKind::IO, Describir(errno, path));
+  const struct stat st = Examinar(d.fd, path, vedados);
+  // A device may never end (/dev/zero) or never answer (a terminal): it is not read at all.
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+    Fail(FailureKind::IO, "The path is not a regular file or pipe: '" + path + "'");
+  // A pipe is read to its end (process substitution); with no writer that end comes at once.
+  Bloqueante(d.fd, path);
   std::string bytes;
   char trozo[65536];
   for (;;) {
@@ -125,10 +157,21 @@ std::string LeerArchivo(const std::string& path) {
   return bytes;
 }
 
-void EscribirArchivo(const std::string& path, std::span<const uint8_t> bytes) {
+void EscribirArchivo(const std::string& path, std::span<const uint8_t> bytes, std::span<const Identidad> vedados) {
   SinNul(path);
-  Descriptor d{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (d.fd < 0) Fail(FailureKind::IO, Describir(errno, path));
+  // Non-blocking, so that a FIFO nobody reads fails at once (ENXIO) instead of waiting for a
+  // reader; not truncated at the open, so that a refused file loses nothing.
+  Descriptor d{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666)};
+  if (d.fd < 0) {
+    const int err = errno;
+    struct stat st;
+    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+      Fail(FailureKind::IO, "Nobody is reading the pipe: '" + path + "'");
+    Fail(FailureKind::IO, Describir(err, path));
+  }
+  const struct stat st = Examinar(d.fd, path, vedados);
+  if (S_ISREG(st.st_mode) && ::ftruncate(d.fd, 0) != 0) Fail(FailureKind::IO, Describir(errno, path));
+  Bloqueante(d.fd, path);
   size_t hecho = 0;
   while (hecho < bytes.size()) {
     const ssize_t n = ::write(d.fd, bytes.data() + hecho, bytes.size() - hecho);

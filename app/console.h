@@ -37,12 +37,28 @@ class LectorLineas {
   bool saltarLF_ = false;
 };
 
+// A file as the system knows it, whatever path names it.
+struct Identidad {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  const char* nombre = "";  // what the file is to this process, for the failure message
+};
+
+// The files behind this process's standard input and output (those that are open): a server
+// must neither read nor write them for a request, or it would eat its own requests or write
+// into its own answers.
+std::vector<Identidad> FlujosPropios();
+
 // A file exists when the path names something that is not a directory; an empty path or one
 // holding a NUL names nothing.
 bool ExisteArchivo(const std::string& path);
-// The whole file; IO failure (argument failure for a path holding a NUL).
-std::string LeerArchivo(const std::string& path);
+// The whole file, which must be a regular file or a pipe (a pipe is read to its end; one with
+// no writer reads as empty at once); IO failure for anything else, for a file in `vedados`, and
+// when the read fails (argument failure for a path holding a NUL). Never waits to open.
+std::string LeerArchivo(const std::string& path, std::span<const Identidad> vedados = {});
 // Creates or replaces the file with exactly these bytes; the write and the close are checked.
-void EscribirArchivo(const std::string& path, std::span<const uint8_t> bytes);
+// A pipe nobody reads and a file in `vedados` fail before a byte is written.
+void EscribirArchivo(const std::string& path, std::span<const uint8_t> bytes,
+                     std::span<const Identidad> vedados = {});
 
 }  // namespace omr::app

@@ -4,10 +4,12 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/console.h"
 #include "omr/model/Plantilla.h"
 
 namespace omr::app {
@@ -26,8 +28,9 @@ int32_t Calidad(const std::optional<std::string>& texto);
 
 // One reading: appends exactly one answer (result document or error object) to salida and
 // returns 0, 1 (unexpected failure) or 2 (reading failure). Never throws for the reading.
+// An image or scan path naming a file of `vedados` is an unexpected failure.
 int Leer(std::string& salida, const std::string& imagen, const CargadorPlantilla& cargar,
-         const std::optional<std::string>& escaneo, int32_t calidad);
+         const std::optional<std::string>& escaneo, int32_t calidad, std::span<const Identidad> vedados = {});
 
 // Appends {"ok":false,"lectura":<lectura>,"error":<mensaje>}; does not empty salida.
 void EscribirError(std::string& salida, std::string_view mensaje, bool lectura);

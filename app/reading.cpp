@@ -53,12 +53,12 @@ void EscribirError(std::string& salida, std::string_view mensaje, bool lectura) 
 }
 
 int Leer(std::string& salida, const std::string& imagen, const CargadorPlantilla& cargar,
-         const std::optional<std::string>& escaneo, int32_t calidad) {
+         const std::optional<std::string>& escaneo, int32_t calidad, std::span<const Identidad> vedados) {
   try {
     // The template first, so its failure wins over a missing image.
     const Plantilla p = cargar();
     if (!ExisteArchivo(imagen)) throw OmrException("No se encontró la imagen.");
-    const std::string archivo = LeerArchivo(imagen);
+    const std::string archivo = LeerArchivo(imagen, vedados);
     const std::span<const uint8_t> datos(reinterpret_cast<const uint8_t*>(archivo.data()), archivo.size());
 
     const auto t0 = std::chrono::steady_clock::now();
@@ -66,7 +66,7 @@ int Leer(std::string& salida, const std::string& imagen, const CargadorPlantilla
     const Resultado r = lector.Leer(datos, p);
     const int32_t ms = Milisegundos(std::chrono::steady_clock::now() - t0);
 
-    if (escaneo) EscribirArchivo(*escaneo, lector.EscaneoJpg(calidad));
+    if (escaneo) EscribirArchivo(*escaneo, lector.EscaneoJpg(calidad), vedados);
 
     json::Writer w(salida);
     LecturaJson::Escribir(w, r, lector.diag, ms);

@@ -10,7 +10,7 @@ namespace {
 
 // Takes the four members in their fixed order (the first failure names the request error),
 // then runs the reading, which answers for itself.
-void Atender(std::string& salida, std::string_view linea) {
+void Atender(std::string& salida, std::string_view linea, std::span<const Identidad> propios) {
   const json::Document doc = json::Document::Parse(linea);
   const json::Value& raiz = doc.Root();
   if (!raiz.IsObject()) Fail(FailureKind::InvalidOperation, "The request is not a JSON object.");
@@ -34,12 +34,14 @@ void Atender(std::string& salida, std::string_view linea) {
   const json::Value* plantilla = raiz.Find("plantilla");
   if (!plantilla) Fail(FailureKind::KeyNotFound, "The request has no 'plantilla' member.");
 
-  Leer(salida, ruta, [plantilla] { return Plantilla::DesdeJson(*plantilla); }, escaneo, calidad);
+  Leer(salida, ruta, [plantilla] { return Plantilla::DesdeJson(*plantilla); }, escaneo, calidad, propios);
 }
 
 }  // namespace
 
 int Servidor() {
+  // A request may name the server's own streams (/dev/stdin, /dev/stdout): never its files.
+  const std::vector<Identidad> propios = FlujosPropios();
   LectorLineas entrada;
   std::string bytes;
   std::string salida;  // reused by every request
@@ -51,7 +53,7 @@ int Servidor() {
       const bool valida = json::IsValidUtf8(bytes);
       std::string saneada;
       if (!valida) saneada = json::SanitizeUtf8(bytes);
-      Atender(salida, valida ? std::string_view(bytes) : std::string_view(saneada));
+      Atender(salida, valida ? std::string_view(bytes) : std::string_view(saneada), propios);
     } catch (const std::exception& e) {
       salida.clear();
       EscribirError(salida, "Pedido inválido: " + MensajeDeFallo(e), false);

@@ -4,13 +4,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source tools/need.sh
-need cmake ninja-build g++ pkg-config libgtest-dev libstb-dev libbenchmark-dev clang libclang-rt-dev
+need cmake ninja-build g++ pkg-config libgtest-dev libstb-dev libbenchmark-dev clang libclang-rt-dev locales
 
 jobs=$(nproc)
 # The benchmarks are built (not run) so that they keep compiling.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMR_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The install puts the program in the prefix's bin/, and it runs from there.
+prefijo=$(mktemp -d)
+trap 'rm -rf "$prefijo"' EXIT
+cmake --install build --prefix "$prefijo" >/dev/null
+[ "$("$prefijo/bin/zelto-omr" --version)" = "$(build/zelto-omr --version)" ] \
+  || { echo "the installed zelto-omr does not run" >&2; exit 1; }
 
 # The same tests again under address and undefined-behaviour sanitizers: any report fails the run.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMR_SANITIZE=ON >/dev/null

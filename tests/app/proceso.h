@@ -45,6 +45,8 @@ struct Opciones {
   std::string entrada;                     // written to standard input, which is then closed
   double limite = 10;                      // seconds (times kLento) before the child is killed
   std::optional<size_t> cerrarSalidaTras;  // close our end of stdout after this many bytes; 0: before start
+  std::string entradaDeArchivo;            // when set, standard input is this file (as with `<`), not a pipe
+  std::string programa;                    // when set, run this instead of zelto-omr (a shell, say)
 };
 
 struct Corrida {
@@ -119,7 +121,9 @@ inline Corrida Ejecutar(const std::vector<std::string>& args, const Opciones& o 
 
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  const int archivo = o.entradaDeArchivo.empty() ? -1 : ::open(o.entradaDeArchivo.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!o.entradaDeArchivo.empty() && archivo < 0) std::abort();
+  posix_spawn_file_actions_adddup2(&fa, archivo >= 0 ? archivo : in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_adddup2(&fa, err[1], 2);
   posix_spawn_file_actions_adddup2(&fa, rep[1], 3);
@@ -135,7 +139,7 @@ inline Corrida Ejecutar(const std::vector<std::string>& args, const Opciones& o 
   posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   const std::string self = "/proc/self/exe";
-  std::vector<std::string> a{self, kRelevo, kExe};
+  std::vector<std::string> a{self, kRelevo, o.programa.empty() ? kExe : o.programa};
   a.insert(a.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : a) argv.push_back(s.data());
@@ -147,6 +151,7 @@ inline Corrida Ejecutar(const std::vector<std::string>& args, const Opciones& o 
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&at);
   ::close(in[0]);
+  if (archivo >= 0) ::close(archivo);
   ::close(out[1]);
   ::close(err[1]);
   ::close(rep[1]);
@@ -155,7 +160,7 @@ inline Corrida Ejecutar(const std::vector<std::string>& args, const Opciones& o 
   std::string reporte;
   int fdIn = in[1], fdOut = out[0], fdErr = err[0], fdRep = rep[0];
   size_t escritos = 0;
-  if (o.entrada.empty()) {
+  if (o.entrada.empty() || archivo >= 0) {
     ::close(fdIn);
     fdIn = -1;
     c.entradaCompleta = true;
@@ -216,6 +221,96 @@ inline Corrida Ejecutar(const std::vector<std::string>& args, const Opciones& o 
     c.senal = c.colgado ? SIGKILL : 0;
   }
   return c;
+}
+
+// A client that talks to the server the way a program does: it sends one line, waits for that
+// line's answer and only then sends the next; at the end it closes the server's input.
+struct Dialogo {
+  std::vector<std::string> respuestas;  // the answer line to each line sent, without its LF
+  std::string resto;                    // what came after the last awaited answer
+  std::string err;
+  int status = -1;
+  bool colgado = false;                 // an answer (or the end) did not come within the limit
+};
+
+inline Dialogo Conversar(const std::vector<std::string>& args, const std::vector<std::string>& lineas,
+                         double limite = 10) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) std::abort();
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  posix_spawnattr_t at;
+  posix_spawnattr_init(&at);
+  posix_spawnattr_setpgroup(&at, 0);
+  posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP);
+  std::vector<std::string> a{kExe};
+  a.insert(a.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& x : a) argv.push_back(x.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, kExe.c_str(), &fa, &at, argv.data(), environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&at);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  detalle::NoBloqueante(out[0]);
+  detalle::NoBloqueante(err[0]);
+
+  Dialogo d;
+  std::string llegado;
+  bool finSalida = false, finErr = false;
+  // Reads until `listo` holds or the time is up; false at the time limit.
+  auto esperar = [&](auto listo) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::duration<double>(limite * kLento);
+    char buf[65536];
+    while (!listo()) {
+      const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+      if (resta.count() <= 0) return false;
+      // A negative descriptor is one poll leaves out: standard error once it has ended.
+      pollfd p[2] = {{out[0], POLLIN, 0}, {finErr ? -1 : err[0], POLLIN, 0}};
+      ::poll(p, 2, static_cast<int>(std::min<long long>(resta.count(), 1000)));
+      for (const pollfd& q : p) {
+        if (q.fd < 0 || !q.revents) continue;
+        const ssize_t n = ::read(q.fd, buf, sizeof buf);
+        if (n > 0) (q.fd == out[0] ? llegado : d.err).append(buf, static_cast<size_t>(n));
+        if (n == 0) (q.fd == out[0] ? finSalida : finErr) = true;
+      }
+      if (finSalida && !listo()) return false;
+    }
+    return true;
+  };
+  for (const std::string& l : lineas) {
+    const std::string envio = l + "\n";
+    for (size_t hecho = 0; hecho < envio.size();) {
+      const ssize_t n = ::write(in[1], envio.data() + hecho, envio.size() - hecho);
+      if (n <= 0) break;
+      hecho += static_cast<size_t>(n);
+    }
+    if (!esperar([&] { return llegado.find('\n') != std::string::npos; })) {
+      d.colgado = true;
+      break;
+    }
+    const size_t k = llegado.find('\n');
+    d.respuestas.push_back(llegado.substr(0, k));
+    llegado.erase(0, k + 1);
+  }
+  ::close(in[1]);
+  if (!d.colgado && !esperar([&] { return finSalida; })) d.colgado = true;
+  d.resto = llegado;
+  if (d.colgado) ::kill(-pid, SIGKILL);
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(st)) d.status = WEXITSTATUS(st);
+  ::close(out[0]);
+  ::close(err[0]);
+  return d;
 }
 
 // A fresh directory for one test's files, removed by the fixture that made it.

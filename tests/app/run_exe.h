@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/lineas.h"
+
 namespace omr_test {
 
 inline const std::string kExe = std::string(OMR_BINARY_DIR) + "/zelto-omr";
@@ -83,22 +85,6 @@ inline Corrida Correr(const std::vector<std::string>& args, const std::string& e
   c.err = Leer(err);
   std::filesystem::remove_all(dir);
   return c;
-}
-
-// The lines of a server's output, each without its final LF; a missing final LF leaves "<no LF>".
-inline std::vector<std::string> Lineas(const std::string& out) {
-  std::vector<std::string> v;
-  size_t i = 0;
-  while (i < out.size()) {
-    const size_t j = out.find('\n', i);
-    if (j == std::string::npos) {
-      v.push_back(out.substr(i) + "<no LF>");
-      break;
-    }
-    v.push_back(out.substr(i, j - i));
-    i = j + 1;
-  }
-  return v;
 }
 
 // The checked-in example: its template and its sheet, when both are there.

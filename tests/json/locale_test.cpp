@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <locale>
 
 #include "omr/json/Json.h"
@@ -28,6 +29,9 @@ class DecimalCommaLocale : public ::testing::Test {
       return;
     }
     std::setlocale(LC_ALL, "C");
+    // Under CTest the build makes one and points LOCPATH at it: then its absence is a failure.
+    if (const char* dir = std::getenv("LOCPATH"); dir && *dir)
+      FAIL() << "no decimal-comma locale under LOCPATH=" << dir;
     GTEST_SKIP() << "no locale with a decimal comma is installed";
   }
   void TearDown() override {

@@ -11,6 +11,12 @@
 
 using namespace omr::json;
 
+#if defined(__SANITIZE_ADDRESS__)
+// glibc keeps the LOCPATH search list it builds in setlocale until its own final clean-up,
+// which the leak checker does not wait for: that one allocation is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+#endif
+
 namespace {
 
 class DecimalCommaLocale : public ::testing::Test {

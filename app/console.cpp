@@ -42,6 +42,16 @@ struct stat Examinar(int fd, const std::string& path, std::span<const Identidad>
   return st;
 }
 
+// ENXIO says little to a user: it is a socket, or a FIFO nobody reads.
+[[noreturn]] void FalloDeApertura(int err, const std::string& path) {
+  struct stat st;
+  if (err == ENXIO && ::stat(path.c_str(), &st) == 0) {
+    if (S_ISSOCK(st.st_mode)) Fail(FailureKind::IO, "The path is a socket, not a regular file or pipe: '" + path + "'");
+    if (S_ISFIFO(st.st_mode)) Fail(FailureKind::IO, "Nobody is reading the pipe: '" + path + "'");
+  }
+  Fail(FailureKind::IO, Describir(err, path));
+}
+
 // Back to waiting reads and writes once the open is done.
 void Bloqueante(int fd, const std::string& path) {
   const int flags = ::fcntl(fd, F_GETFL);
@@ -134,7 +144,7 @@ std::string LeerArchivo(const std::string& path, std::span<const Identidad> veda
   SinNul(path);
   // Non-blocking, so that a FIFO nobody writes to opens at once instead of waiting for a writer.
   Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  if (d.fd < 0) Fail(FailureKind::IO, Describir(errno, path));
+  if (d.fd < 0) FalloDeApertura(errno, path);
   const struct stat st = Examinar(d.fd, path, vedados);
   // A device may never end (/dev/zero) or never answer (a terminal): it is not read at all.
   if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
@@ -162,13 +172,7 @@ void EscribirArchivo(const std::string& path, std::span<const uint8_t> bytes, st
   // Non-blocking, so that a FIFO nobody reads fails at once (ENXIO) instead of waiting for a
   // reader; not truncated at the open, so that a refused file loses nothing.
   Descriptor d{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666)};
-  if (d.fd < 0) {
-    const int err = errno;
-    struct stat st;
-    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
-      Fail(FailureKind::IO, "Nobody is reading the pipe: '" + path + "'");
-    Fail(FailureKind::IO, Describir(err, path));
-  }
+  if (d.fd < 0) FalloDeApertura(errno, path);
   const struct stat st = Examinar(d.fd, path, vedados);
   if (S_ISREG(st.st_mode) && ::ftruncate(d.fd, 0) != 0) Fail(FailureKind::IO, Describir(errno, path));
   Bloqueante(d.fd, path);

@@ -2,7 +2,9 @@
 // server's own streams. Each is answered at once with one clean answer; none hangs the program,
 // swallows a request or writes into the answer stream. Pipes given on purpose still work.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <filesystem>
 #include <string>
@@ -28,8 +30,19 @@ class ArchivosEspeciales : public ::testing::Test {
     Guardar(P("plantilla.json"), PlantillaChica());
     for (const char* f : {"sin_escritor", "sin_lector"})
       if (::mkfifo(P(f).c_str(), 0600) != 0) std::abort();
+    // A socket bound to a path and never listened on: it opens as nothing at all.
+    sockaddr_un direccion{};
+    direccion.sun_family = AF_UNIX;
+    const std::string ruta = P("enchufe");
+    if (ruta.size() >= sizeof direccion.sun_path) std::abort();
+    ruta.copy(direccion.sun_path, ruta.size());
+    enchufe_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (enchufe_ < 0 || ::bind(enchufe_, reinterpret_cast<const sockaddr*>(&direccion), sizeof direccion) != 0) std::abort();
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+  static void TearDownTestSuite() {
+    ::close(enchufe_);
+    std::filesystem::remove_all(dir_);
+  }
 
   // A name of the suite directory; an absolute path as it is.
   static std::string P(const std::string& nombre) { return nombre.empty() || nombre[0] == '/' ? nombre : dir_ + "/" + nombre; }
@@ -42,9 +55,11 @@ class ArchivosEspeciales : public ::testing::Test {
   static std::string Bueno() { return Pedido("hoja.png"); }
 
   static std::string dir_;
+  static int enchufe_;
 };
 
 std::string ArchivosEspeciales::dir_;
+int ArchivosEspeciales::enchufe_ = -1;
 
 Opciones Con(double limite, std::string entrada = "", std::string archivo = "", std::string programa = "") {
   Opciones o;
@@ -107,6 +122,8 @@ TEST_F(ArchivosEspeciales, AnsweredAtOnceOnTheCommandLineAndByTheServer) {
       {"endless device as image", "/dev/zero", "", "", kNoEsArchivo, false},
       {"endless device as template", "hoja.png", "/dev/zero", "",
        "No se pudo abrir la plantilla: The path is not a regular file or pipe: '/dev/zero'", false, false},
+      {"socket as image", "enchufe", "", "", "IOException: The path is a socket, not a regular file or pipe: '", false},
+      {"socket as scan", "hoja.png", "", "enchufe", "IOException: The path is a socket, not a regular file or pipe: '", false},
   };
   for (const Caso& k : casos) {
     std::vector<std::string> args{"--imagen=" + P(k.imagen), "--plantilla=" + P(k.plantilla.empty() ? "plantilla.json" : k.plantilla)};

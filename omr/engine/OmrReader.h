@@ -191,6 +191,8 @@ class OmrReader {
   };
   double PuntajeAro(double cx, double cy, const MuestrasAro& m) const;
   std::optional<int32_t> AroAt(int32_t x, int32_t y) const;
+  // The printed rings are searched in blue under a red dropout, in gray otherwise.
+  bool AroEnAzul() const { return canalDropout == "red"; }
 
   // ---- measures.cpp ----
   // The callers test inside (0 <= x < W, 0 <= y < H) once per position; these test nothing.

@@ -28,7 +28,7 @@ inline int32_t ValorAro(int32_t p, bool azul) { return azul ? (p & 0xFF) : OmrRe
 
 std::optional<int32_t> OmrReader::AroAt(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= W || y >= H) return std::nullopt;
-  return ValorAro(imagen.At(x, y), canalDropout == "red");
+  return ValorAro(imagen.At(x, y), AroEnAzul());
 }
 
 OmrReader::MuestrasAro::MuestrasAro(double radio, bool enAzul) : r(radio), azul(enAzul) {
@@ -41,7 +41,9 @@ OmrReader::MuestrasAro::MuestrasAro(double radio, bool enAzul) : r(radio), azul(
   }
 }
 
-double OmrReader::PuntajeAro(double cx, double cy, double r) const { return PuntajeAro(cx, cy, MuestrasAro(r, canalDropout == "red")); }
+double OmrReader::PuntajeAro(double cx, double cy, double r) const {
+  return PuntajeAro(cx, cy, MuestrasAro(r, AroEnAzul()));
+}
 
 double OmrReader::PuntajeAro(double cx, double cy, const MuestrasAro& m) const {
   const double r = m.r;
@@ -92,7 +94,7 @@ ResultadoBusqueda OmrReader::BusquedaLocal(const std::vector<Point>& puntos, dou
   const int64_t A = rango(alcanceY);
   const int64_t B = rango(alcanceX);
 
-  const MuestrasAro muestras(r, canalDropout == "red");
+  const MuestrasAro muestras(r, AroEnAzul());
   // The stages revisit some shifts; a shift's score is the same every time, so it is kept.
   struct Visto {
     int64_t dx, dy;

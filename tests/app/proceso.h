@@ -24,6 +24,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -105,6 +106,33 @@ inline const bool kEsRelevo = Relevar();
 
 inline void NoBloqueante(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// Starts argv[0] with descriptors[i] as its descriptor i, SIGPIPE at its default, no signal
+// blocked, in a process group of its own (so that a hung program can be killed with its group).
+inline pid_t Lanzar(std::vector<std::string> a, const std::vector<int>& descriptores) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  for (size_t i = 0; i < descriptores.size(); ++i)
+    posix_spawn_file_actions_adddup2(&fa, descriptores[i], static_cast<int>(i));
+  posix_spawnattr_t at;
+  posix_spawnattr_init(&at);
+  sigset_t defecto, vacio;
+  sigemptyset(&defecto);
+  sigaddset(&defecto, SIGPIPE);
+  sigemptyset(&vacio);
+  posix_spawnattr_setsigdefault(&at, &defecto);
+  posix_spawnattr_setsigmask(&at, &vacio);
+  posix_spawnattr_setpgroup(&at, 0);
+  posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  std::vector<char*> argv;
+  for (std::string& x : a) argv.push_back(x.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, argv[0], &fa, &at, argv.data(), environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&at);
+  return pid;
+}
+
 }  // namespace detalle
 
 inline Corrida Ejecutar(const std::vector<std::string>& args, const Opciones& o = {}) {
@@ -119,37 +147,12 @@ inline Corrida Ejecutar(const std::vector<std::string>& args, const Opciones& o 
     out[0] = -1;
   }
 
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
   const int archivo = o.entradaDeArchivo.empty() ? -1 : ::open(o.entradaDeArchivo.c_str(), O_RDONLY | O_CLOEXEC);
   if (!o.entradaDeArchivo.empty() && archivo < 0) std::abort();
-  posix_spawn_file_actions_adddup2(&fa, archivo >= 0 ? archivo : in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  posix_spawn_file_actions_adddup2(&fa, rep[1], 3);
-  posix_spawnattr_t at;
-  posix_spawnattr_init(&at);
-  sigset_t defecto, vacio;
-  sigemptyset(&defecto);
-  sigaddset(&defecto, SIGPIPE);
-  sigemptyset(&vacio);
-  posix_spawnattr_setsigdefault(&at, &defecto);
-  posix_spawnattr_setsigmask(&at, &vacio);
-  posix_spawnattr_setpgroup(&at, 0);  // its own group, so a hung program dies with the relay
-  posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-
-  const std::string self = "/proc/self/exe";
-  std::vector<std::string> a{self, kRelevo, o.programa.empty() ? kExe : o.programa};
+  std::vector<std::string> a{"/proc/self/exe", kRelevo, o.programa.empty() ? kExe : o.programa};
   a.insert(a.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
   const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, self.c_str(), &fa, &at, argv.data(), environ) != 0) std::abort();
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&at);
+  const pid_t pid = detalle::Lanzar(std::move(a), {archivo >= 0 ? archivo : in[0], out[1], err[1], rep[1]});
   ::close(in[0]);
   if (archivo >= 0) ::close(archivo);
   ::close(out[1]);
@@ -238,24 +241,9 @@ inline Dialogo Conversar(const std::vector<std::string>& args, const std::vector
   ::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) std::abort();
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  posix_spawnattr_t at;
-  posix_spawnattr_init(&at);
-  posix_spawnattr_setpgroup(&at, 0);
-  posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP);
   std::vector<std::string> a{kExe};
   a.insert(a.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& x : a) argv.push_back(x.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, kExe.c_str(), &fa, &at, argv.data(), environ) != 0) std::abort();
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&at);
+  const pid_t pid = detalle::Lanzar(std::move(a), {in[0], out[1], err[1]});
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);

@@ -18,11 +18,14 @@
 #include "omr/json/Writer.h"
 #include "omr/output/LecturaJson.h"
 #include "tests/support/Archivo.h"
+#include "tests/support/Diferencias.h"
 #include "tests/support/Fallo.h"
 #include "tests/support/Foto.h"
 #include "tests/support/Pintor.h"
 
 using namespace omr;
+using pintor::Diferencias;
+using pintor::ItemsDeHoja;
 
 namespace {
 
@@ -260,62 +263,6 @@ Plantilla PlantillaDe(const std::string& nombre) {
   std::stringstream texto;
   texto << f.rdbuf();
   return Plantilla::DesdeJson(texto.str());
-}
-
-std::string Unir(const std::vector<std::string>& labels) {
-  std::string s;
-  for (const std::string& l : labels) s += (s.empty() ? "" : "|") + l;
-  return s;
-}
-
-// What the reading got wrong against what was painted, one line per difference.
-std::string Diferencias(const Plantilla& p, const pintor::Hoja& h, const Resultado& r) {
-  using E = pintor::VerdadPregunta::Estado;
-  std::ostringstream dif;
-  auto texto = [](const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : std::string("none"); };
-  auto comparar = [&](const std::string& que, const std::optional<std::string>& leido,
-                      const std::optional<std::string>& pintado) {
-    if (leido != pintado) dif << que << ": read " << texto(leido) << ", painted " << texto(pintado) << "\n";
-  };
-  std::vector<std::pair<std::string, std::string>> revisar;  // expected question review items
-  OrderedMap<std::string, std::string> digitos;
-  for (const pintor::VerdadPregunta& v : h.preguntas) {
-    const Plantilla::Bloque& b = p.blocks.at(v.bloque);
-    const bool una = v.estado == E::Una || v.estado == E::BorronMasUna;
-    if (b.type == "digits") {
-      digitos[b.name] += una ? v.marcadas[0] : "?";
-    } else if (b.name == "grupo" || b.name == "modalidad") {
-      if (v.pregunta == 0)
-        comparar(b.name, b.name == "grupo" ? r.Grupo : r.Modalidad, una ? std::optional(v.marcadas[0]) : std::nullopt);
-    } else {
-      const auto it = r.Answers.find(v.numero);
-      const std::optional<std::string> pintado =
-          v.estado == E::Blanco ? std::nullopt : std::optional(una ? v.marcadas[0] : Unir(v.marcadas));
-      if (it == r.Answers.end()) dif << "question " << v.numero << " missing\n";
-      else comparar("question " + std::to_string(v.numero), it->second, pintado);
-      if (v.estado == E::Blanco) revisar.push_back({"pregunta " + std::to_string(v.numero), "blank"});
-      if (v.estado == E::Dos) revisar.push_back({"pregunta " + std::to_string(v.numero), "double"});
-    }
-  }
-  for (const auto& [name, t] : digitos) comparar(name, name == "matricula" ? r.Matricula : *r.Campos.Find(name), t);
-  std::vector<std::pair<std::string, std::string>> revisados;
-  for (const Revision& rev : r.Review)
-    if (rev.Field.rfind("pregunta ", 0) == 0) revisados.push_back({rev.Field, rev.Issue});
-  if (revisados != revisar) {
-    dif << "question reviews:";
-    for (const auto& [f, i] : revisados) dif << " " << f << "/" << i;
-    dif << " (expected";
-    for (const auto& [f, i] : revisar) dif << " " << f << "/" << i;
-    dif << ")\n";
-  }
-  return dif.str();
-}
-
-std::vector<std::string> ItemsDeHoja(const Resultado& r) {
-  std::vector<std::string> items;
-  for (const Revision& rev : r.Review)
-    if (rev.Field == "hoja") items.push_back(rev.Issue);
-  return items;
 }
 
 // The 60-question sheet with its code, a digit row, group, modality and a pattern of marks

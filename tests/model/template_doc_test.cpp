@@ -1,7 +1,8 @@
 // docs/template.md stays honest: every ```json block in it is a whole template that the template
-// reader accepts, with the four registration marks a reading needs, and the block annotated as
-// examples/plantilla.json is that file byte for byte (its final line feed included). Fragments
-// of templates or of results in the document use other fences (```jsonc, ```text).
+// reader accepts, with the four registration marks a reading needs, that reads a sheet painted from
+// it back as painted, and the block annotated as examples/plantilla.json is that file byte for
+// byte (its final line feed included). Fragments of templates or of results in the document use
+// other fences (```jsonc, ```text).
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -11,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "omr/engine/OmrReader.h"
 #include "omr/model/Plantilla.h"
+#include "tests/support/Archivo.h"
+#include "tests/support/Diferencias.h"
+#include "tests/support/Pintor.h"
 
 namespace {
 
@@ -61,6 +66,26 @@ TEST(TemplateDoc, EveryJsonBlockIsATemplateTheReaderAccepts) {
       EXPECT_GE(p.registration.size(), 4u) << "a reading fails without four registration marks";
     } catch (const std::exception& e) {
       ADD_FAILURE() << "the template reader refuses it: " << e.what();
+    }
+  }
+}
+
+// A user who copies a template from the document and prints its sheet gets it read right: a few
+// marks and blanks on every block, painted and read back, with no sheet-level item.
+TEST(TemplateDoc, EveryTemplateReadsItsPaintedSheet) {
+  uint64_t semilla = 17;
+  for (const BloqueJson& b : BloquesJson(Archivo("docs/template.md"))) {
+    SCOPED_TRACE("the ```json block opened at line " + std::to_string(b.linea) + " of docs/template.md");
+    const omr::Plantilla p = omr::Plantilla::DesdeJson(b.texto);
+    omr::pintor::OpcionesHoja o;
+    omr::pintor::MarcarAlAzar(p, semilla++, o, true);
+    if (p.codigo) o.codigo = 4242;
+    const omr::pintor::Hoja h = omr::pintor::PintarHoja(p, o);
+    const omr::Resultado r = omr::OmrReader().Leer(omr::pintor::Png(h.imagen), p);
+    EXPECT_EQ(omr::pintor::Diferencias(p, h, r), "") << "the painted sheet is read otherwise";
+    EXPECT_EQ(omr::pintor::ItemsDeHoja(r), std::vector<std::string>{}) << "the painted sheet is flagged";
+    if (p.codigo) {
+      EXPECT_EQ(r.Codigo.Id, 4242) << "the printed code is not read";
     }
   }
 }

@@ -26,6 +26,18 @@ std::string Diferencias(const Plantilla& p, const Hoja& h, const Resultado& r) {
                       const std::optional<std::string>& pintado) {
     if (leido != pintado) dif << que << ": read " << texto(leido) << ", painted " << texto(pintado) << "\n";
   };
+  // A text field as the result holds it: the four fixed names in their members, any other in Campos.
+  auto campo = [&](const std::string& name) -> const std::optional<std::string>* {
+    if (name == "matricula") return &r.Matricula;
+    if (name == "grupo") return &r.Grupo;
+    if (name == "modalidad") return &r.Modalidad;
+    if (name == "examen") return &r.Examen;
+    return r.Campos.Find(name);
+  };
+  auto compararCampo = [&](const std::string& name, const std::optional<std::string>& pintado) {
+    if (const std::optional<std::string>* leido = campo(name)) comparar(name, *leido, pintado);
+    else dif << name << " missing\n";
+  };
   std::vector<std::pair<std::string, std::string>> revisar;  // expected question review items
   OrderedMap<std::string, std::string> digitos;
   for (const VerdadPregunta& v : h.preguntas) {
@@ -34,8 +46,7 @@ std::string Diferencias(const Plantilla& p, const Hoja& h, const Resultado& r) {
     if (b.type == "digits") {
       digitos[b.name] += una ? v.marcadas[0] : "?";
     } else if (b.name == "grupo" || b.name == "modalidad") {
-      if (v.pregunta == 0)
-        comparar(b.name, b.name == "grupo" ? r.Grupo : r.Modalidad, una ? std::optional(v.marcadas[0]) : std::nullopt);
+      if (v.pregunta == 0) compararCampo(b.name, una ? std::optional(v.marcadas[0]) : std::nullopt);
     } else {
       const auto it = r.Answers.find(v.numero);
       const std::optional<std::string> pintado =
@@ -46,7 +57,7 @@ std::string Diferencias(const Plantilla& p, const Hoja& h, const Resultado& r) {
       if (v.estado == E::Dos) revisar.push_back({"pregunta " + std::to_string(v.numero), "double"});
     }
   }
-  for (const auto& [name, t] : digitos) comparar(name, name == "matricula" ? r.Matricula : *r.Campos.Find(name), t);
+  for (const auto& [name, t] : digitos) compararCampo(name, t);
   std::vector<std::pair<std::string, std::string>> revisados;
   for (const Revision& rev : r.Review)
     if (rev.Field.rfind("pregunta ", 0) == 0) revisados.push_back({rev.Field, rev.Issue});
